@@ -1,0 +1,24 @@
+// The program's entry: processor, blend tables, command line and sound kit, then the
+// start-up chain, which ends in Shutdown.
+#include "app/errorlog.h"
+#include "app/options.h"
+#include "app/startup.h"
+#include "gfx/blend.h"
+#include "music/music.h"
+#include "platform/machine.h"
+#include "platform/service.h"
+
+int main(int argc, char** argv) {
+    machine::Boot(argc, argv);
+    machine::SetBreakHandler(BreakHandler);
+
+    DetectCPU();
+    InitBlendTables();
+    ParseCommandLine();
+    InitSound();  // runs even after a fatal command line
+    if (MaxErrorLevel() >= 2) {
+        ReportError(0, "main", "aborting!");
+        Shutdown();
+    }
+    StartUp();
+}

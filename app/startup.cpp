@@ -1,0 +1,134 @@
+#include "app/startup.h"
+
+#include <new>
+
+#include "app/errorlog.h"
+#include "app/exittext.h"
+#include "app/options.h"
+#include "app/random.h"
+#include "app/timebase.h"
+#include "gfx/blend.h"
+#include "gfx/font.h"
+#include "gfx/image.h"
+#include "gfx/tga.h"
+#include "gfx/vesa.h"
+#include "input/eventmanager.h"
+#include "input/mouse.h"
+#include "io/binfpaq.h"
+#include "music/music.h"
+#include "platform/machine.h"
+#include "report/intro.h"
+#include "report/show.h"
+
+vesa_c* vesa = nullptr;
+uint8_t* cursorBuffer = nullptr;
+mouse_c* mouse = nullptr;
+image_c* cursorImage = nullptr;
+eventmanager_c* eventManager = nullptr;
+int32_t startupStage = 0;
+
+namespace {
+
+bool shuttingDown = false;
+
+[[noreturn]] void StopWith(const char* note) {
+    ReportError(0, "main", "%s", note);
+    Shutdown();
+}
+
+}  // namespace
+
+void BreakHandler() {
+    // A break that arrives while the run is already ending changes nothing.
+    if (!shuttingDown) Shutdown();
+}
+
+void StartUp() {
+    FreeFont();  // the font picture pointer starts out null
+
+    if (!LoadPakDirectory()) ReportError(1, "main", "kw3.pak is missing or corrupted!");
+    OpenPaqArchive();
+
+    startupStage = 1;
+    vesa = new (std::nothrow) vesa_c;
+    startupStage = 2;
+    if (MaxErrorLevel() >= 2) StopWith("vesa_c init failed!");
+
+    static const int depths[] = {32, 16, 15};
+    bool modeSet = false;
+    for (const int depth : depths) {
+        if (forcedBpp != -1 && forcedBpp != depth) continue;
+        if (vesa && vesa->SetMode(640, 480, depth)) {
+            modeSet = true;
+            break;
+        }
+        switch (depth) {
+            case 32: ReportError(1, "main", "SetMode %dx%dx32 failed!", 640, 480); break;
+            case 16: ReportError(1, "main", "SetMode %dx%dx16 failed!", 640, 480); break;
+            default: ReportError(1, "main", "SetMode %dx%dx15 failed!", 640, 480); break;
+        }
+    }
+    if (!modeSet) {
+        ReportError(3, "main", "no usable mode found!");
+        Shutdown();
+    }
+
+    cursorBuffer = new (std::nothrow) uint8_t[CURSOR_BUFFER_SIZE];
+
+    mouse = new (std::nothrow) mouse_c;
+    if (MaxErrorLevel() >= 2) StopWith("mouse init failed!");
+
+    cursorImage = LoadTGA("mouse.tga");
+    if (MaxErrorLevel() >= 2) StopWith("mouse tga load failed!");
+
+    InitFont();
+    if (MaxErrorLevel() >= 2) StopWith("font init failed!");
+
+    eventManager = new (std::nothrow) eventmanager_c;
+    if (!eventManager) {
+        ReportError(2, "main", "event manager creation failed!");
+        Shutdown();
+    }
+
+    if (mouse) {
+        if (cursorImage) {
+            mouse->SetCursor(reinterpret_cast<const uint32_t*>(cursorImage->pixels),
+                             cursorImage->width, cursorImage->height, 0, 0);
+        }
+        mouse->SetPosition(0, 0);
+        mouse->SetEventManager(eventManager);
+    }
+
+    PlayIntro();
+    RunShow();
+
+    delete cursorImage;
+    cursorImage = nullptr;
+    FreeFont();
+    Shutdown();
+}
+
+void Shutdown() {
+    shuttingDown = true;
+    FreeBlendTables();
+    if (startupStage == 2 && vesa) {
+        delete vesa;
+        vesa = nullptr;
+    }
+    if (mouse) {
+        delete mouse;
+        mouse = nullptr;
+    }
+    FreePakDirectory();
+    ClosePaqArchive();
+
+    machine::realregs_t regs;
+    regs.eax = 0x0003;
+    machine::Int10(regs);
+
+    SeedRandom(static_cast<uint32_t>(GetTime()));
+    CloseSound();
+    PrintErrorLog();
+    PrintExitText();
+    machine::Exit(MaxErrorLevel());
+}

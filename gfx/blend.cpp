@@ -1,0 +1,4 @@
+#include "gfx/blend.h"
+
+void InitBlendTables() {}
+void FreeBlendTables() {}

@@ -1,0 +1,4 @@
+#include "gfx/font.h"
+
+void InitFont() {}
+void FreeFont() {}

@@ -1,0 +1,3 @@
+#include "gfx/tga.h"
+
+image_c* LoadTGA(const char*) { return nullptr; }

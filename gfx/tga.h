@@ -1,0 +1,5 @@
+#pragma once
+
+#include "gfx/image.h"
+
+image_c* LoadTGA(const char* name);

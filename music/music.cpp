@@ -1,0 +1,4 @@
+#include "music/music.h"
+
+void InitSound() {}
+void CloseSound() {}

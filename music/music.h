@@ -1,0 +1,4 @@
+#pragma once
+
+void InitSound();
+void CloseSound();

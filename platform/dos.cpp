@@ -1,0 +1,110 @@
+#include "platform/dos.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/host.h"
+#include "platform/service.h"
+
+namespace machine {
+namespace {
+
+char commandTail[kCommandTailMax + 1] = {};
+int commandTailLength = 0;
+
+}  // namespace
+
+void Boot(int argc, char** argv) {
+    // Arguments joined by single blanks, cut at the DOS-sized limit.
+    commandTailLength = 0;
+    for (int i = 1; i < argc && commandTailLength < kCommandTailMax; ++i) {
+        if (i > 1) commandTail[commandTailLength++] = ' ';
+        for (const char* p = argv[i]; *p && commandTailLength < kCommandTailMax; ++p) {
+            commandTail[commandTailLength++] = *p;
+        }
+    }
+    commandTail[commandTailLength] = 0;
+    host::Boot(argc, argv);
+}
+
+int CommandTail(char* buffer, int size) {
+    if (!buffer || size <= 0) return 0;
+    const int n = commandTailLength < size - 1 ? commandTailLength : size - 1;
+    std::memcpy(buffer, commandTail, static_cast<size_t>(n));
+    buffer[n] = 0;
+    return n;
+}
+
+void ConsoleWrite(const char* text, int length) {
+    if (!text || length <= 0) return;
+    std::fwrite(text, 1, static_cast<size_t>(length), stdout);
+}
+
+void Exit(int status) {
+    std::fflush(stdout);
+    host::Quit();
+    std::exit(status);
+}
+
+int DosOpen(const char* name, int flags) {
+    if (!name) return -1;
+    int oflags = O_CLOEXEC;
+    switch (flags & 3) {
+        case DOS_O_WRONLY: oflags |= O_WRONLY; break;
+        case DOS_O_RDWR: oflags |= O_RDWR; break;
+        default: oflags |= O_RDONLY; break;
+    }
+    if (flags & DOS_O_CREAT) oflags |= O_CREAT;
+    if (flags & DOS_O_TRUNC) oflags |= O_TRUNC;
+    if (flags & DOS_O_EXCL) oflags |= O_EXCL;
+    int fd;
+    do {
+        fd = ::open(name, oflags, S_IRUSR | S_IWUSR);
+    } while (fd < 0 && errno == EINTR);
+    return fd < 0 ? -1 : fd;
+}
+
+int DosRead(int handle, void* destination, int count) {
+    if (count < 0) return -1;
+    ssize_t r;
+    do {
+        r = ::read(handle, destination, static_cast<size_t>(count));
+    } while (r < 0 && errno == EINTR);
+    return r < 0 ? -1 : static_cast<int>(r);
+}
+
+int DosWrite(int handle, const void* source, int count) {
+    if (count < 0) return -1;
+    ssize_t r;
+    do {
+        r = ::write(handle, source, static_cast<size_t>(count));
+    } while (r < 0 && errno == EINTR);
+    return r < 0 ? -1 : static_cast<int>(r);
+}
+
+int32_t DosLseek(int handle, int32_t offset, int whence) {
+    int w = SEEK_SET;
+    if (whence == DOS_SEEK_CUR) w = SEEK_CUR;
+    if (whence == DOS_SEEK_END) w = SEEK_END;
+    const off_t r = ::lseek(handle, offset, w);
+    // Positions beyond 2 GB cannot be expressed to the program: report them as failures
+    // rather than as wrapped, wrong positions.
+    if (r < 0 || r > INT32_MAX) return -1;
+    return static_cast<int32_t>(r);
+}
+
+int DosClose(int handle) { return ::close(handle) < 0 ? -1 : 0; }
+
+int DosChsize(int handle, int32_t size) {
+    if (size < 0) return -1;
+    return ::ftruncate(handle, size) < 0 ? -1 : 0;
+}
+
+}  // namespace machine

@@ -1,0 +1,28 @@
+// The seam between the emulated PC and the host it runs on. Each host (platform/sdl,
+// platform/sim) implements these; the rest of platform/ builds the PC on top of them.
+#pragma once
+
+#include <cstdint>
+
+namespace machine::host {
+
+// Once, before the program's first instruction.
+void Boot(int argc, char** argv);
+
+// Nanoseconds since Boot: the host's monotonic clock, or the simulated PC's virtual clock.
+int64_t Now_ns();
+
+// Called at every service point before anything else: the simulated PC advances its clock.
+void Advance();
+
+// Takes the host's pending input (window events, script lines) into the PC.
+void Pump();
+
+// Waits briefly for input without spinning (a blocking keyboard read calls it). Returns
+// false when no input can ever arrive (a simulated PC whose script has ended).
+bool Idle();
+
+// Releases host resources before the process ends.
+void Quit();
+
+}  // namespace machine::host

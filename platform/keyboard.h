@@ -1,0 +1,15 @@
+// The keyboard buffer between the host's key events and DOS console input.
+#pragma once
+
+#include <cstdint>
+
+namespace machine {
+
+// Host side: appends one DOS code (an extended key is pushed as 0 and its scan code).
+// A full buffer drops the key, as the BIOS does.
+void PushKey(uint8_t code);
+
+// Drops every waiting key (used when the PC is reset between tests).
+void ClearKeys();
+
+}  // namespace machine

@@ -1,0 +1,8 @@
+// What the program sees of the PC. Everything above platform/ reaches DOS, DPMI, the BIOS,
+// the mouse driver, the VGA ports, the processor and the clocks through these headers only.
+#pragma once
+
+#include "platform/bios.h"
+#include "platform/clock.h"
+#include "platform/cpu.h"
+#include "platform/dos.h"

@@ -1,0 +1,74 @@
+#include "platform/service.h"
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/host.h"
+
+namespace machine {
+namespace {
+
+struct hookentry_t {
+    int priority;
+    servicehook_t hook;
+};
+
+std::vector<hookentry_t>& Hooks() {
+    static std::vector<hookentry_t> hooks;
+    return hooks;
+}
+
+constexpr int64_t kServiceInterval_ns = 1'000'000;
+
+// Raised from signal handlers and host callbacks, so it is atomic.
+std::atomic<bool> breakRaised{false};
+bool breakDelivered = false;
+breakhandler_t breakHandler = nullptr;
+bool inService = false;
+bool serviced = false;
+int64_t lastService_ns = 0;
+
+}  // namespace
+
+void AddServiceHook(int priority, servicehook_t hook) {
+    auto& hooks = Hooks();
+    hookentry_t entry{priority, hook};
+    auto at = std::upper_bound(hooks.begin(), hooks.end(), entry,
+                               [](const hookentry_t& a, const hookentry_t& b) {
+                                   return a.priority < b.priority;
+                               });
+    hooks.insert(at, entry);
+}
+
+void RaiseBreak() { breakRaised.store(true); }
+bool BreakRaised() { return breakRaised.load(); }
+
+void SetBreakHandler(breakhandler_t handler) { breakHandler = handler; }
+
+void ServicePoint() {
+    host::Advance();
+    // A service point reached from inside a hook (the mouse handler waits for the retrace)
+    // only lets time pass: interrupts never nest.
+    if (inService) return;
+    inService = true;
+    const int64_t now = host::Now_ns();
+    if (!serviced || now - lastService_ns >= kServiceInterval_ns) {
+        serviced = true;
+        lastService_ns = now;
+        host::Pump();
+        for (const auto& entry : Hooks()) entry.hook(now);
+    }
+    inService = false;
+    if (breakRaised.load() && !breakDelivered) {
+        breakDelivered = true;
+        if (breakHandler) {
+            breakHandler();
+        } else {
+            Exit(0);
+        }
+    }
+}
+
+}  // namespace machine

@@ -1,0 +1,20 @@
+// The simulated PC: a deterministic, headless host for tests and rendering. Its clock is
+// virtual and advances by a fixed step at every service point.
+#pragma once
+
+#include <cstdint>
+
+namespace machine::sim {
+
+// Virtual time that passes at each service point (default 1 ms; KW3_SIM_STEP_US).
+void SetStep_ns(int64_t step_ns);
+int64_t Step_ns();
+
+// After this much virtual time the PC raises the DOS break, so that no run can hang
+// (default 900 s; KW3_SIM_LIMIT in seconds).
+void SetLimit_ns(int64_t limit_ns);
+
+// Virtual time since boot.
+int64_t Now_ns();
+
+}  // namespace machine::sim

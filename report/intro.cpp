@@ -1,0 +1,3 @@
+#include "report/intro.h"
+
+void PlayIntro() {}

@@ -1,0 +1,3 @@
+#include "report/show.h"
+
+void RunShow() {}

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Runs every fuzz harness of a fuzz build for the given number of seconds, each on its own
+# copy of its seed corpus, so the seeds in the repository stay as they are.
+set -euo pipefail
+build=${1:-build-fuzz}
+seconds=${2:-20}
+root=$(cd "$(dirname "$0")/.." && pwd)
+runs="$root/fuzz-runs"
+mkdir -p "$runs"
+status=0
+count=0
+for harness in "$build"/fuzz/fuzz_*; do
+    [ -x "$harness" ] || continue
+    name=$(basename "$harness"); name=${name#fuzz_}
+    work="$runs/$name"
+    mkdir -p "$work/corpus"
+    if [ -d "$root/fuzz/corpus/$name" ]; then cp -r "$root/fuzz/corpus/$name/." "$work/corpus/"; fi
+    echo "fuzz: $name for ${seconds}s"
+    if ! "$harness" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
+            -artifact_prefix="$work/" "$work/corpus" >"$work/log" 2>&1; then
+        echo "fuzz: $name FAILED; see $work/log"
+        tail -n 40 "$work/log"
+        status=1
+    fi
+    count=$((count + 1))
+done
+echo "fuzz: $count harness(es) run"
+exit $status
