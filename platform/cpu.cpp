@@ -33,6 +33,8 @@ void StageCpuVendor(const char* vendor) {
     std::memcpy(stagedVendor, vendor, std::min<size_t>(12, std::strlen(vendor)));
 }
 
+void StageRealCpu() { mode = cpumode_t::real; }
+
 bool CpuidAvailable() {
     switch (mode) {
         case cpumode_t::absent: return false;

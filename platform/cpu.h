@@ -16,5 +16,7 @@ cpuidregs_t Cpuid(uint32_t leaf);
 // For the simulated PC: answer CPUID as a processor of this vendor (12 characters), or as a
 // processor without CPUID when vendor is null.
 void StageCpuVendor(const char* vendor);
+// Back to the host's own processor.
+void StageRealCpu();
 
 }  // namespace machine
