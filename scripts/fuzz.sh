@@ -8,7 +8,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 runs="$root/fuzz-runs"
 mkdir -p "$runs"
 status=0
-count=0
+passed=0
+failed=0
 for harness in "$build"/fuzz/fuzz_*; do
     [ -x "$harness" ] || continue
     name=$(basename "$harness"); name=${name#fuzz_}
@@ -21,8 +22,10 @@ for harness in "$build"/fuzz/fuzz_*; do
         echo "fuzz: $name FAILED; see $work/log"
         tail -n 40 "$work/log"
         status=1
+        failed=$((failed + 1))
+    else
+        passed=$((passed + 1))
     fi
-    count=$((count + 1))
 done
-echo "fuzz: $count harness(es) run"
+echo "fuzz: $passed passed, $failed failed"
 exit $status
