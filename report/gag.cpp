@@ -1,0 +1,3 @@
+#include "report/gag.h"
+
+void GagScreen() {}

@@ -1,0 +1,3 @@
+#include "report/outro.h"
+
+void PlayOutro() {}
