@@ -14,9 +14,7 @@ struct realregs_t {
 #pragma pack(pop)
 static_assert(sizeof(realregs_t) == 50);
 
-inline uint16_t AX(const realregs_t& r) {
-    return static_cast<uint16_t>(r.eax);
-}
+inline uint16_t AX(const realregs_t& r) { return static_cast<uint16_t>(r.eax); }
 
 // Interrupt 10h, the video BIOS (and its VESA extensions).
 void Int10(realregs_t& regs);

@@ -100,9 +100,7 @@ int32_t DosLseek(int handle, int32_t offset, int whence) {
     return static_cast<int32_t>(r);
 }
 
-int DosClose(int handle) {
-    return ::close(handle) < 0 ? -1 : 0;
-}
+int DosClose(int handle) { return ::close(handle) < 0 ? -1 : 0; }
 
 int DosChsize(int handle, int32_t size) {
     if (size < 0) return -1;
