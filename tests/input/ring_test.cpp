@@ -63,6 +63,9 @@ struct wrapcase_t {
     int advance;  // bytes put and taken first, to place both indices
     int length;   // then put and got
 };
+void PrintTo(const wrapcase_t& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RingWrap : public RingTest, public ::testing::WithParamInterface<wrapcase_t> {};
 
@@ -128,6 +131,9 @@ struct alloccase_t {
     int obtained;
     const char* warning;  // null: none
 };
+void PrintTo(const alloccase_t& c, std::ostream* os) {
+    *os << c.requested << " bytes, limit " << c.limit;
+}
 
 class RingAllocation : public RingTest, public ::testing::WithParamInterface<alloccase_t> {};
 
