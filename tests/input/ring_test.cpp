@@ -176,10 +176,10 @@ TEST_F(EventManagerTest, EmptyQueueGivesTheNoneRecord) {
     eventmanager_c events;
     EXPECT_EQ(events.Pending(), 0);
     const event_t e = events.GetEvent();
-    EXPECT_EQ(e.kind, EVENT_NONE);
-    EXPECT_EQ(e.x, 0);
-    EXPECT_EQ(e.y, 0);
-    EXPECT_EQ(e.buttons, 0);
+    EXPECT_EQ(int{e.kind}, EVENT_NONE);
+    EXPECT_EQ(int{e.x}, 0);
+    EXPECT_EQ(int{e.y}, 0);
+    EXPECT_EQ(int{e.buttons}, 0);
     EXPECT_EQ(ErrorLogCount(), 0) << "an empty queue is not an error";
 }
 
@@ -198,12 +198,12 @@ TEST_F(EventManagerTest, SixtyThreeRecordsWaitInOrderAndTheNextIsRefused) {
     EXPECT_EQ(events.Pending(), 63 * 13);
     for (int i = 0; i < 63; ++i) {
         const event_t e = events.GetEvent();
-        ASSERT_EQ(e.kind, i % 7);
-        ASSERT_EQ(e.x, i);
-        ASSERT_EQ(e.y, -i);
-        ASSERT_EQ(e.buttons, i * 3);
+        ASSERT_EQ(int{e.kind}, i % 7);
+        ASSERT_EQ(int{e.x}, i);
+        ASSERT_EQ(int{e.y}, -i);
+        ASSERT_EQ(int{e.buttons}, i * 3);
     }
-    EXPECT_EQ(events.GetEvent().kind, EVENT_NONE);
+    EXPECT_EQ(int{events.GetEvent().kind}, EVENT_NONE);
 }
 
 }  // namespace
