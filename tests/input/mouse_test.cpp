@@ -262,6 +262,20 @@ TEST_F(MouseTest, DriverDeliversCoalescedMovesAndEveryButtonChangeClamped) {
     EXPECT_EQ(got, want);
 }
 
+// The handler waits for the next retrace inside a service point; the refreshes during that
+// wait are still shown, each one.
+TEST_F(MouseTest, EveryRefreshIsPresentedWhileTheHandlerMovesTheCursor) {
+    StartMouse(32);
+    mouse->Show();
+    const int64_t before = machine::sim::PresentedFrames();
+    for (int i = 0; i < 10; ++i) {
+        machine::MouseHostMove(10 + i, 10);
+        machine::sim::RunFor_ns(machine::kRefreshPeriod_ns);
+    }
+    EXPECT_GE(machine::sim::PresentedFrames() - before, 9);
+    EXPECT_EQ(eventManager->Pending(), 10 * 13);
+}
+
 TEST_F(MouseTest, WithoutADriverNothingIsDrawnOrQueued) {
     StartMouse(32, "nomouse");
     EXPECT_EQ(LogLines(), std::vector<std::string>{"1 mouse_c::mouse_c(): Mouse NOT installed..."});
