@@ -23,13 +23,16 @@ protected:
     std::string dir;
 };
 
-TEST_F(Sim, WithoutArchivesEndsWithTheTwoWarningsAndStatusOne) {
+const char kNoArchives[] =
+    "WARNING: \"kw3.pak is missing or corrupted!\" in module \"main\"\n"
+    "WARNING: \"kw3.paq is missing or corrupted!\" in module \"main\"\n"
+    "FAILURE: \"unable to open mouse.tga\" in module \"LoadTGA(char*);\"\n"
+    "         \"mouse tga load failed!\" in module \"main\"\n";
+
+TEST_F(Sim, WithNothingBesideItStopsAtTheCursorPicture) {
     const runresult_t r = Run("");
-    EXPECT_EQ(r.status, 1);
-    const std::string log =
-        "The following errors/warnings occured:\n"
-        "WARNING: \"kw3.pak is missing or corrupted!\" in module \"main\"\n"
-        "WARNING: \"kw3.paq is missing or corrupted!\" in module \"main\"\n";
+    EXPECT_EQ(r.status, 2);
+    const std::string log = std::string("The following errors/warnings occured:\n") + kNoArchives;
     EXPECT_TRUE(StartsWith(r.out, log + kExitStart)) << r.out;
     EXPECT_TRUE(EndsWith(r.out, kExitEnd)) << r.out;
     EXPECT_NE(r.out.find("\nscene '99:\n\""), std::string::npos) << r.out;
@@ -55,10 +58,12 @@ TEST_F(Sim, FatalCommandLinesAbortBeforeTheDisplay) {
     }
 }
 
-TEST_F(Sim, NotesAloneGetNoHeader) {
+TEST_F(Sim, NotesKeepTheirPlaceInTheLog) {
     const runresult_t r = Run("-bpp 32");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("         \"bpp forced to 32\" in module \"main\"\n"), std::string::npos);
+    EXPECT_EQ(r.status, 2);
+    const std::string log = std::string("The following errors/warnings occured:\n") +
+                            "         \"bpp forced to 32\" in module \"main\"\n" + kNoArchives;
+    EXPECT_TRUE(StartsWith(r.out, log + kExitStart)) << r.out;
 }
 
 }  // namespace
