@@ -150,20 +150,34 @@ tga_t ReadTga(const fs::path& p) {
 
 class Content : public testing::Test {
   protected:
+    // The assets the build generated and packed are the ones checked; a tree built without
+    // them generates its own once.
     static void SetUpTestSuite() {
+        const fs::path built = fs::path(KW3_BINARY_DIR) / "content";
+        if (fs::is_regular_file(built / "font.tga")) {
+            dir = built.string();
+            owned = false;
+            status = 0;
+            return;
+        }
         dir = MakeTempDir() + "/out";
+        owned = true;
         status = RunGenerator("'" + dir + "'");
     }
-    static void TearDownTestSuite() { fs::remove_all(fs::path(dir).parent_path()); }
+    static void TearDownTestSuite() {
+        if (owned) fs::remove_all(fs::path(dir).parent_path());
+    }
     void SetUp() override { ASSERT_EQ(status, 0) << "kw3content failed"; }
 
     static fs::path At(const char* name) { return fs::path(dir) / name; }
 
     static std::string dir;
+    static bool owned;
     static int status;
 };
 
 std::string Content::dir;
+bool Content::owned = false;
 int Content::status = -1;
 
 TEST_F(Content, JpegsDecodeInColourAtTheirSizes) {
