@@ -382,6 +382,7 @@ TEST_F(Content, TwoRunsGiveTheSameBytes) {
     ASSERT_EQ(RunGenerator("'" + second + "'"), 0);
     size_t files = 0;
     for (const auto& e : fs::directory_iterator(dir)) {
+        if (e.path().filename().string().front() == '.') continue;  // the build's stamp
         SCOPED_TRACE(e.path().filename().string());
         fs::path other = fs::path(second) / e.path().filename();
         ASSERT_TRUE(fs::exists(other));
