@@ -1,3 +1,5 @@
 #include "gfx/tga.h"
 
-image_c* LoadTGA(const char*) { return nullptr; }
+image_c* LoadTGA(const char*) {
+    return nullptr;
+}
