@@ -6,6 +6,7 @@
 #include "platform/cpu.h"
 #include "platform/host.h"
 #include "platform/service.h"
+#include "platform/sim/audio_sim.h"
 
 namespace machine {
 namespace {
@@ -61,7 +62,7 @@ void Pump() {}
 
 bool Idle() { return false; }
 
-void Quit() {}
+void Quit() { sim::audio::Finish(); }
 
 }  // namespace host
 }  // namespace machine
