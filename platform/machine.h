@@ -6,3 +6,4 @@
 #include "platform/clock.h"
 #include "platform/cpu.h"
 #include "platform/dos.h"
+#include "platform/ims/ims.h"
