@@ -236,7 +236,7 @@ TEST_F(MusicControl, FadesAndSongChanges) {
          }(),
          0, 63, 1},
         {"a step needs more than 400 units since the last",
-         {"select 0", "tick 401", "tick 400", "tick 1", "tick 400", "tick 1"},
+         {"select 0", "tick 401", "tick 400 x3", "tick 1"},
          [&] {
              auto c = loadSong0;
              c.push_back("volume 1..2");
