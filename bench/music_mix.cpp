@@ -15,7 +15,8 @@ namespace {
 using namespace testmodules;
 constexpr int kSecond = 44100;
 
-void MixOneSecond(benchmark::State& state, const bytes_t& bytes, int (*load)(imsmodule_t&, binfile&)) {
+void MixOneSecond(benchmark::State& state, const bytes_t& bytes,
+                  int (*load)(imsmodule_t&, binfile&)) {
     soundsettings_t settings;
     ims::DefaultSettings(settings);
     settings.noSound = 1;
@@ -33,8 +34,8 @@ void MixOneSecond(benchmark::State& state, const bytes_t& bytes, int (*load)(ims
         ims::Render(out.data(), kSecond);
         benchmark::DoNotOptimize(out.data());
     }
-    state.counters["share"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate |
-                                                        benchmark::Counter::kInvert);
+    state.counters["share"] = benchmark::Counter(
+        1, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     ims::StopXM();
     ims::FreeXM(module);
     ims::Close();

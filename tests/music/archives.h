@@ -63,7 +63,8 @@ inline std::vector<uint8_t> MakePaq(const std::vector<member_t>& members) {
         Put32(out, static_cast<uint32_t>(data.size()));
         offset += static_cast<uint32_t>(data.size());
     }
-    for (const auto& member : members) out.insert(out.end(), member.second.begin(), member.second.end());
+    for (const auto& member : members)
+        out.insert(out.end(), member.second.begin(), member.second.end());
     return out;
 }
 

@@ -39,7 +39,8 @@ class assetdir_t {
     ~assetdir_t() {
         FreePakDirectory();
         ClosePaqArchive();
-        if (!previous.empty() && chdir(previous.c_str()) != 0) ADD_FAILURE() << "cannot leave " << dir;
+        if (!previous.empty() && chdir(previous.c_str()) != 0)
+            ADD_FAILURE() << "cannot leave " << dir;
         std::error_code ignored;
         std::filesystem::remove_all(dir, ignored);
     }

@@ -133,7 +133,8 @@ TEST_F(Ims, RefusesForeignTruncatedAndGarbageStreams) {
             {"header only", bytes_t(good.begin(), good.begin() + 100)},
         };
         for (const auto& other : kFormats)
-            if (other.load != f.load) cases.push_back({std::string("a ") + other.name, other.make()});
+            if (other.load != f.load)
+                cases.push_back({std::string("a ") + other.name, other.make()});
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(f.name) + " loader on " + c.what);
             memfile file;
@@ -147,7 +148,8 @@ TEST_F(Ims, RefusesForeignTruncatedAndGarbageStreams) {
 }
 
 TEST_F(Ims, DropsEmptySamplesAndRenumbersTheInstruments) {
-    const bytes_t bytes = MakeS3M({{Wave(0, 1000), true}, {{}, false}, {Wave(2, 3000), true}, {{}, false}});
+    const bytes_t bytes =
+        MakeS3M({{Wave(0, 1000), true}, {{}, false}, {Wave(2, 3000), true}, {{}, false}});
     memfile file;
     file.open(bytes.data(), static_cast<int32_t>(bytes.size()));
     ASSERT_EQ(ims::LoadS3M(module, file), 1);
