@@ -151,7 +151,8 @@ void DefaultSettings(soundsettings_t& s) {
 
 int Init(const soundsettings_t& s) {
     Close();
-    if (s.rate < 8000 || s.rate > 96000 || s.amplify < 0 || s.panning < 0) return 0;
+    // The mixer plays at 8 to 48 kHz only; at any other rate no player could start.
+    if (s.rate < 8000 || s.rate > 48000 || s.amplify < 0 || s.panning < 0) return 0;
     // Every player needs a context; one that cannot be made means the library is unusable.
     const xmp_context probe = xmp_create_context();
     if (!probe) return 0;
