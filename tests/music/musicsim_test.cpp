@@ -82,7 +82,8 @@ TEST_F(MusicSim, TheFirstSongIsHeardAndFadesToSilenceBeforeTheNext) {
     SelectSong(1);
     std::vector<double> fading;
     int64_t last = Now();
-    while (currentSong != 1 && machine::sim::Now_ns() < 5'000'000'000) {
+    const int64_t deadline = machine::sim::Now_ns() + 5'000'000'000;
+    while (currentSong != 1 && machine::sim::Now_ns() < deadline) {
         UpdateMusic();
         if (Now() - last >= 100 * kMs) {
             fading.push_back(Rms(last, Now() - last));
