@@ -40,6 +40,9 @@ struct startcase_t {
     int status;
     std::vector<std::string> lines;  // in this order in the log
 };
+void PrintTo(const startcase_t& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class StartUpOnStagedPc : public ::testing::TestWithParam<startcase_t> {};
 
@@ -60,7 +63,12 @@ TEST_P(StartUpOnStagedPc, LogsTheCauseThenTheStepThatGaveUp) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, StartUpOnStagedPc,
     ::testing::Values(
-        startcase_t{"DefaultPc", "", "-nosound", 1, {"kw3.paq is missing or corrupted!"}},
+        // No assets in the run's directory: the chain gets as far as the cursor picture.
+        startcase_t{"DefaultPc",
+                    "",
+                    "-nosound",
+                    2,
+                    {"kw3.paq is missing or corrupted!", "\"mouse tga load failed!\""}},
         startcase_t{"OldBiosWithoutLinearModes",
                     "KW3_SIM_STAGE=vbe12",
                     "-nosound",
@@ -77,8 +85,9 @@ INSTANTIATE_TEST_SUITE_P(
         startcase_t{"NoMouseDriverRunsOn",
                     "KW3_SIM_STAGE=nomouse",
                     "-nosound",
-                    1,
-                    {"WARNING: \"Mouse NOT installed...\" in module \"mouse_c::mouse_c()\""}},
+                    2,
+                    {"WARNING: \"Mouse NOT installed...\" in module \"mouse_c::mouse_c()\"",
+                     "\"mouse tga load failed!\""}},
         startcase_t{"LockRefused",
                     "KW3_SIM_STAGE=nolock",
                     "-nosound",
@@ -98,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         startcase_t{"BadStageItemIsReported",
                     "KW3_SIM_STAGE=nomouse,frobnicate",
                     "-nosound",
-                    1,
+                    2,
                     {"cannot stage 'frobnicate'", "Mouse NOT installed..."}}),
     [](const auto& info) { return info.param.name; });
 
@@ -109,7 +118,7 @@ TEST(InputScript, MalformedLineIsNamedAndTheRunGoesOn) {
     EXPECT_NE(run.output.find(script.string() + ":2: unknown event"), std::string::npos)
         << run.output;
     EXPECT_NE(run.output.find("VORN-KW3-REPORT 1.2"), std::string::npos);
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 2) << "the chain stops at the missing cursor picture";
 }
 
 }  // namespace

@@ -46,6 +46,9 @@ struct scancase_t {
     std::vector<int> recorded;
     int infoCalls;
 };
+void PrintTo(const scancase_t& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ModeScan : public PcTest, public ::testing::WithParamInterface<scancase_t> {};
 
@@ -78,6 +81,9 @@ struct choicecase_t {
     int bits;
     int chosen;  // 0: none
 };
+void PrintTo(const choicecase_t& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ModeChoice : public PcTest, public ::testing::WithParamInterface<choicecase_t> {};
 
@@ -112,6 +118,9 @@ struct failurecase_t {
     std::vector<std::string> log;
     bool modesRecorded;
 };
+void PrintTo(const failurecase_t& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ConstructionFailure : public PcTest, public ::testing::WithParamInterface<failurecase_t> {};
 

@@ -77,6 +77,9 @@ struct cursorcase_t {
     int x, y;    // first position
     int x2, y2;  // second position
 };
+void PrintTo(const cursorcase_t& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CursorDrawing : public MouseTest, public ::testing::WithParamInterface<cursorcase_t> {};
 
@@ -183,6 +186,9 @@ struct eventcase_t {
     std::vector<eventstep_t> calls;
     std::vector<expected_t> events;
 };
+void PrintTo(const eventcase_t& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CallbackEvents : public MouseTest, public ::testing::WithParamInterface<eventcase_t> {};
 

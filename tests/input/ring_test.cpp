@@ -63,6 +63,9 @@ struct wrapcase_t {
     int advance;  // bytes put and taken first, to place both indices
     int length;   // then put and got
 };
+void PrintTo(const wrapcase_t& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RingWrap : public RingTest, public ::testing::WithParamInterface<wrapcase_t> {};
 
@@ -128,6 +131,9 @@ struct alloccase_t {
     int obtained;
     const char* warning;  // null: none
 };
+void PrintTo(const alloccase_t& c, std::ostream* os) {
+    *os << c.requested << " bytes, limit " << c.limit;
+}
 
 class RingAllocation : public RingTest, public ::testing::WithParamInterface<alloccase_t> {};
 
@@ -170,10 +176,10 @@ TEST_F(EventManagerTest, EmptyQueueGivesTheNoneRecord) {
     eventmanager_c events;
     EXPECT_EQ(events.Pending(), 0);
     const event_t e = events.GetEvent();
-    EXPECT_EQ(e.kind, EVENT_NONE);
-    EXPECT_EQ(e.x, 0);
-    EXPECT_EQ(e.y, 0);
-    EXPECT_EQ(e.buttons, 0);
+    EXPECT_EQ(int{e.kind}, EVENT_NONE);
+    EXPECT_EQ(int{e.x}, 0);
+    EXPECT_EQ(int{e.y}, 0);
+    EXPECT_EQ(int{e.buttons}, 0);
     EXPECT_EQ(ErrorLogCount(), 0) << "an empty queue is not an error";
 }
 
@@ -192,12 +198,12 @@ TEST_F(EventManagerTest, SixtyThreeRecordsWaitInOrderAndTheNextIsRefused) {
     EXPECT_EQ(events.Pending(), 63 * 13);
     for (int i = 0; i < 63; ++i) {
         const event_t e = events.GetEvent();
-        ASSERT_EQ(e.kind, i % 7);
-        ASSERT_EQ(e.x, i);
-        ASSERT_EQ(e.y, -i);
-        ASSERT_EQ(e.buttons, i * 3);
+        ASSERT_EQ(int{e.kind}, i % 7);
+        ASSERT_EQ(int{e.x}, i);
+        ASSERT_EQ(int{e.y}, -i);
+        ASSERT_EQ(int{e.buttons}, i * 3);
     }
-    EXPECT_EQ(events.GetEvent().kind, EVENT_NONE);
+    EXPECT_EQ(int{events.GetEvent().kind}, EVENT_NONE);
 }
 
 }  // namespace
