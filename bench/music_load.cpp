@@ -1,4 +1,4 @@
-// Loading a module from a KPAQ member (opened by name, read whole from the archive) against
+// Loading a module from a compressed KPAQ member (opened by name, decoded whole) against
 // loading the same bytes from a memory stream, the anchor.
 #include <benchmark/benchmark.h>
 
@@ -36,7 +36,7 @@ BENCHMARK(BM_LoadXmFromMemory)->Unit(benchmark::kMicrosecond);
 void BM_LoadXmFromPaqMember(benchmark::State& state) {
     char pattern[] = "/tmp/kw3-bench-XXXXXX";
     if (!mkdtemp(pattern) || chdir(pattern) != 0 ||
-        !WriteFile("kw3.paq", MakePaq({{"MGHOUSE.XM", Song()}}))) {
+        !WriteFile("kw3.paq", MakePaq({{"MGHOUSE.XM", Song()}}, true))) {
         state.SkipWithError("no archive");
         return;
     }

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "io/paqencoder.h"
+
 namespace testmodules {
 
 using member_t = std::pair<std::string, std::vector<uint8_t>>;
@@ -48,23 +50,31 @@ inline std::vector<uint8_t> MakePak(const std::vector<member_t>& members) {
     return out;
 }
 
-// "KPAQ" with every member stored as it is.
-inline std::vector<uint8_t> MakePaq(const std::vector<member_t>& members) {
+// "KPAQ"; with compress, every member that the coder can shrink is stored compressed.
+inline std::vector<uint8_t> MakePaq(const std::vector<member_t>& members, bool compress = false) {
     std::vector<uint8_t> out = {'K', 'P', 'A', 'Q'};
     Put32(out, static_cast<uint32_t>(members.size()));
-    auto offset = static_cast<uint32_t>(8 + 26 * members.size());
+    std::vector<std::vector<uint8_t>> stored;
+    std::vector<bool> packed;
     for (const auto& [name, data] : members) {
-        char entry[13] = {};
-        std::strncpy(entry, name.c_str(), 12);
-        out.insert(out.end(), entry, entry + 13);
-        out.push_back(0);
-        Put32(out, offset);
-        Put32(out, static_cast<uint32_t>(data.size()));
-        Put32(out, static_cast<uint32_t>(data.size()));
-        offset += static_cast<uint32_t>(data.size());
+        std::vector<uint8_t> coded;
+        const bool shrunk =
+            compress && EncodeMember(data.data(), static_cast<int32_t>(data.size()), coded);
+        packed.push_back(shrunk);
+        stored.push_back(shrunk ? coded : data);
     }
-    for (const auto& member : members)
-        out.insert(out.end(), member.second.begin(), member.second.end());
+    auto offset = static_cast<uint32_t>(8 + 26 * members.size());
+    for (size_t i = 0; i < members.size(); ++i) {
+        char entry[13] = {};
+        std::strncpy(entry, members[i].first.c_str(), 12);
+        out.insert(out.end(), entry, entry + 13);
+        out.push_back(packed[i] ? 1 : 0);
+        Put32(out, offset);
+        Put32(out, static_cast<uint32_t>(stored[i].size()));
+        Put32(out, static_cast<uint32_t>(members[i].second.size()));
+        offset += static_cast<uint32_t>(stored[i].size());
+    }
+    for (const auto& data : stored) out.insert(out.end(), data.begin(), data.end());
     return out;
 }
 

@@ -30,7 +30,7 @@ class assetdir_t {
         bool written = true;
         for (const auto& [name, data] : plain) written &= WriteFile(dir + "/" + name, data);
         if (!pak.empty()) written &= WriteFile(dir + "/kw3.pak", MakePak(pak));
-        if (!paq.empty()) written &= WriteFile(dir + "/kw3.paq", MakePaq(paq));
+        if (!paq.empty()) written &= WriteFile(dir + "/kw3.paq", MakePaq(paq, true));
         if (!written) ADD_FAILURE() << "cannot write into " << dir;
         if (chdir(dir.c_str()) != 0) ADD_FAILURE() << "cannot enter " << dir;
         LoadPakDirectory();

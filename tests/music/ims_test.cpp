@@ -11,6 +11,7 @@
 #include "app/errorlog.h"
 #include "io/binfpaq.h"
 #include "io/memfile.h"
+#include "io/paqencoder.h"
 #include "music/assetdir.h"
 #include "music/modules.h"
 #include "platform/machine.h"
@@ -88,6 +89,9 @@ TEST_F(Ims, LoadsEachFormatFromMemoryPlainFilePakAndPaqMembers) {
     for (const auto& f : kFormats) {
         const bytes_t bytes = f.make();
         const std::string ext = std::string(".") + f.name;
+        std::vector<uint8_t> coded;
+        EXPECT_TRUE(EncodeMember(bytes.data(), static_cast<int32_t>(bytes.size()), coded))
+            << "the KPAQ member is stored compressed";
         assetdir_t dir({{"PLAIN" + ext, bytes}}, {{"PAKSONG" + ext, bytes}},
                        {{"PAQSONG" + ext, bytes}});
         std::vector<std::pair<std::string, std::unique_ptr<binfile>>> sources;
