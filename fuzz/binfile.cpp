@@ -151,7 +151,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             }
             case 10: {
-                const int n = 1 + arg % 25;
+                // Past 20 bits every call prints a warning; keep those rare.
+                const int n = arg % 64 == 0 ? 21 + arg % 5 : 1 + arg % 20;
                 Check(f.getBits(n) == ModelBits(m, n, order));
                 break;
             }

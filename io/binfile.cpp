@@ -653,6 +653,12 @@ bool PutBE(binfile& f, uint32_t v) {
 }  // namespace
 
 uint8_t binfile::getU8() {
+    // The common case of the loaders: the next byte is already buffered.
+    if (!forwardTarget && bufferIndex < bufferFill && position < length && (mode & BF_READ) &&
+        seekable()) {
+        ++position;
+        return buffer[bufferIndex++];
+    }
     return static_cast<uint8_t>(Take<1>(*this, true).le());
 }
 int8_t binfile::getS8() {

@@ -66,9 +66,10 @@ inline std::vector<uint8_t> Picture(int w, int h) {
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             const bool inside = x >= border && x < w - border && y >= border && y < h - border;
-            v.push_back(static_cast<uint8_t>(x * 255 / w));
-            v.push_back(static_cast<uint8_t>(y * 255 / h));
-            v.push_back(static_cast<uint8_t>((x + y) * 127 / (w + h)));
+            // Transparent pixels carry no colour, as paint programs save them.
+            v.push_back(inside ? static_cast<uint8_t>(x * 255 / w) : 0);
+            v.push_back(inside ? static_cast<uint8_t>(y * 255 / h) : 0);
+            v.push_back(inside ? static_cast<uint8_t>((x + y) * 127 / (w + h)) : 0);
             v.push_back(inside ? 255 : 0);
         }
     }
