@@ -1,7 +1,7 @@
 #pragma once
 
 class vesa_c {
-public:
+  public:
     vesa_c();
     virtual ~vesa_c();
     int SetMode(int width, int height, int bitsPerPixel);
