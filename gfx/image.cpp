@@ -7,6 +7,11 @@
 
 #include "gfx/blend.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define KW3_AVX2 __attribute__((target("avx2")))
+#endif
+
 namespace {
 
 int32_t BytesPerPixel(int32_t bitsPerPixel) {
@@ -41,7 +46,110 @@ inline bool Keyed(uint32_t p) {
     return (p & 0xC0000000u) != 0;
 }
 
+bool& VectorRowsFlag() {
+#if defined(KW3_AVX2)
+    static bool flag = __builtin_cpu_supports("avx2");
+#else
+    static bool flag = false;
+#endif
+    return flag;
+}
+
+#if defined(KW3_AVX2)
+
+// Each kernel handles whole blocks of pixels and returns how many it did; the plain loop
+// finishes the row.
+
+KW3_AVX2 inline __m256i Pack565(__m256i p) {
+    const __m256i r = _mm256_and_si256(_mm256_srli_epi32(p, 8), _mm256_set1_epi32(0xF800));
+    const __m256i g = _mm256_and_si256(_mm256_srli_epi32(p, 5), _mm256_set1_epi32(0x07E0));
+    const __m256i b = _mm256_and_si256(_mm256_srli_epi32(p, 3), _mm256_set1_epi32(0x001F));
+    return _mm256_or_si256(_mm256_or_si256(r, g), b);
+}
+
+KW3_AVX2 inline __m256i Pack555(__m256i p) {
+    const __m256i r = _mm256_and_si256(_mm256_srli_epi32(p, 9), _mm256_set1_epi32(0x7C00));
+    const __m256i g = _mm256_and_si256(_mm256_srli_epi32(p, 6), _mm256_set1_epi32(0x03E0));
+    const __m256i b = _mm256_and_si256(_mm256_srli_epi32(p, 3), _mm256_set1_epi32(0x001F));
+    return _mm256_or_si256(_mm256_or_si256(r, g), b);
+}
+
+KW3_AVX2 int32_t Row32To565Avx2(int32_t count, const uint8_t* s, uint8_t* d) {
+    int32_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m256i p0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * i));
+        const __m256i p1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * i + 32));
+        // packus works within 128-bit lanes; the permute puts the quarters back in order.
+        const __m256i packed = _mm256_packus_epi32(Pack565(p0), Pack565(p1));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 2 * i),
+                            _mm256_permute4x64_epi64(packed, 0xD8));
+    }
+    return i;
+}
+
+KW3_AVX2 int32_t Row32To555Avx2(int32_t count, const uint8_t* s, uint8_t* d) {
+    int32_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m256i p0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * i));
+        const __m256i p1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * i + 32));
+        const __m256i packed = _mm256_packus_epi32(Pack555(p0), Pack555(p1));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 2 * i),
+                            _mm256_permute4x64_epi64(packed, 0xD8));
+    }
+    return i;
+}
+
+// The products are computed rather than looked up: blendTable holds exactly
+// (a * b) >> 8, and a 16-bit multiply gives the same truncated value.
+KW3_AVX2 int32_t Row32Blend32Avx2(int32_t count, const uint8_t* s, uint8_t* d) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i c255 = _mm256_set1_epi16(255);
+    const __m256i alphaBits = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i rgbBits = _mm256_set1_epi32(0x00FFFFFF);
+    // After widening, a lane holds two pixels; spread each one's alpha over its channels.
+    const __m256i spread =
+        _mm256_setr_epi8(6, -1, 6, -1, 6, -1, 6, -1, 14, -1, 14, -1, 14, -1, 14, -1, 6, -1, 6, -1,
+                         6, -1, 6, -1, 14, -1, 14, -1, 14, -1, 14, -1);
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i vs = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * i));
+        const __m256i vd = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 4 * i));
+        const __m256i sLo = _mm256_unpacklo_epi8(vs, zero), sHi = _mm256_unpackhi_epi8(vs, zero);
+        const __m256i dLo = _mm256_unpacklo_epi8(vd, zero), dHi = _mm256_unpackhi_epi8(vd, zero);
+        const __m256i aLo = _mm256_shuffle_epi8(sLo, spread);
+        const __m256i aHi = _mm256_shuffle_epi8(sHi, spread);
+        const __m256i outLo = _mm256_add_epi16(
+            _mm256_srli_epi16(_mm256_mullo_epi16(sLo, aLo), 8),
+            _mm256_srli_epi16(_mm256_mullo_epi16(dLo, _mm256_sub_epi16(c255, aLo)), 8));
+        const __m256i outHi = _mm256_add_epi16(
+            _mm256_srli_epi16(_mm256_mullo_epi16(sHi, aHi), 8),
+            _mm256_srli_epi16(_mm256_mullo_epi16(dHi, _mm256_sub_epi16(c255, aHi)), 8));
+        const __m256i blended = _mm256_packus_epi16(outLo, outHi);
+        // Colour bytes of pixels with alpha; everything else stays the destination's.
+        const __m256i take =
+            _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_and_si256(vs, alphaBits), zero), rgbBits);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i),
+                            _mm256_blendv_epi8(vd, blended, take));
+    }
+    return i;
+}
+
+#endif  // KW3_AVX2
+
 }  // namespace
+
+bool VectorRowsEnabled() {
+    return VectorRowsFlag();
+}
+
+bool UseVectorRows(bool wanted) {
+#if defined(KW3_AVX2)
+    VectorRowsFlag() = wanted && __builtin_cpu_supports("avx2");
+#else
+    (void)wanted;
+#endif
+    return VectorRowsFlag();
+}
 
 // --- surfaces and images -------------------------------------------------------------------
 
@@ -158,13 +266,21 @@ void surface_c::BlitRows(int32_t dx, int32_t dy, const surface_c* src, int32_t s
 void Row32To565(int32_t count, const void* src, void* dst) {
     const uint8_t* s = static_cast<const uint8_t*>(src);
     uint8_t* d = static_cast<uint8_t*>(dst);
-    for (int32_t i = 0; i < count; ++i) Store16(d + 2 * i, To565(Load32(s + 4 * i)));
+    int32_t i = 0;
+#if defined(KW3_AVX2)
+    if (VectorRowsFlag()) i = Row32To565Avx2(count, s, d);
+#endif
+    for (; i < count; ++i) Store16(d + 2 * i, To565(Load32(s + 4 * i)));
 }
 
 void Row32To555(int32_t count, const void* src, void* dst) {
     const uint8_t* s = static_cast<const uint8_t*>(src);
     uint8_t* d = static_cast<uint8_t*>(dst);
-    for (int32_t i = 0; i < count; ++i) Store16(d + 2 * i, To555(Load32(s + 4 * i)));
+    int32_t i = 0;
+#if defined(KW3_AVX2)
+    if (VectorRowsFlag()) i = Row32To555Avx2(count, s, d);
+#endif
+    for (; i < count; ++i) Store16(d + 2 * i, To555(Load32(s + 4 * i)));
 }
 
 void Row565To32(int32_t count, const void* src, void* dst) {
@@ -210,7 +326,15 @@ void Row32KeyTo555(int32_t count, const void* src, void* dst) {
 void Row32Blend32(int32_t count, const void* src, void* dst) {
     const uint8_t* s = static_cast<const uint8_t*>(src);
     uint8_t* d = static_cast<uint8_t*>(dst);
-    for (int32_t i = 0; i < count; ++i, s += 4, d += 4) {
+    int32_t i = 0;
+#if defined(KW3_AVX2)
+    if (VectorRowsFlag()) {
+        i = Row32Blend32Avx2(count, s, d);
+        s += 4 * i;
+        d += 4 * i;
+    }
+#endif
+    for (; i < count; ++i, s += 4, d += 4) {
         const uint32_t a = s[3];
         if (a == 0) continue;
         for (int c = 0; c < 3; ++c) {

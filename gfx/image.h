@@ -69,6 +69,12 @@ void Row32KeyTo555(int32_t count, const void* src, void* dst);
 // leaves the pixel, and the destination's alpha byte is always kept.
 void Row32Blend32(int32_t count, const void* src, void* dst);
 
+// The converters and CrossFadeRow use AVX2 where the processor has it. Switching that off
+// (tests and benchmarks compare both ways) gives the plain loops; the results are the
+// same bit for bit. Returns whether vector rows are in use afterwards.
+bool UseVectorRows(bool wanted);
+bool VectorRowsEnabled();
+
 // Picks the converter for one row. A transparent row is always blended or keyed.
 void ConvertRow(void* dst, const void* src, int32_t dstBpp, int32_t srcBpp, int32_t count,
                 bool transparent);

@@ -2,4 +2,6 @@
 
 vesa_c::vesa_c() = default;
 vesa_c::~vesa_c() = default;
-int vesa_c::SetMode(int, int, int) { return 1; }
+int vesa_c::SetMode(int, int, int) {
+    return 1;
+}

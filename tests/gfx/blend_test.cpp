@@ -83,18 +83,20 @@ TEST(CrossFadeRow, EveryFactorAndBytePairMatchesTheDefinition) {
         rowB[i] = uint32_t(i * 29 & 255) << 24 | b << 16 | a << 8 | (b ^ 0xC3);
     }
     int bad = 0;
-    for (int k = 0; k < 256 && bad < 5; ++k) {
-        FillFadeTable(k);
-        for (int i = 0; i < N; ++i) out[i] = uint32_t(i) << 24;
-        CrossFadeRow(N, rowA.data(), rowB.data(), out.data());
-        for (int i = 0; i < N && bad < 5; ++i) {
-            const uint32_t a = rowA[i], b = rowB[i];
-            uint32_t want = uint32_t(i) << 24;
-            for (int shift = 0; shift < 24; shift += 8)
-                want |= uint32_t(Faded(k, (a >> shift) & 255, (b >> shift) & 255)) << shift;
-            if (out[i] != want) ADD_FAILURE() << "k " << k << " i " << i << (++bad, "");
+    ForEachRowMode([&] {
+        for (int k = 0; k < 256 && bad < 5; ++k) {
+            FillFadeTable(k);
+            for (int i = 0; i < N; ++i) out[i] = uint32_t(i) << 24;
+            CrossFadeRow(N, rowA.data(), rowB.data(), out.data());
+            for (int i = 0; i < N && bad < 5; ++i) {
+                const uint32_t a = rowA[i], b = rowB[i];
+                uint32_t want = uint32_t(i) << 24;
+                for (int shift = 0; shift < 24; shift += 8)
+                    want |= uint32_t(Faded(k, (a >> shift) & 255, (b >> shift) & 255)) << shift;
+                if (out[i] != want) ADD_FAILURE() << "k " << k << " i " << i << (++bad, "");
+            }
         }
-    }
+    });
 }
 
 // Only the low byte of an entry counts, and a table that is no straight fade at all is

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "gfx/blend.h"
 #include "gfx/image.h"
 
@@ -25,4 +27,17 @@ inline void SetPixel(surface_c& s, int x, int y, uint32_t v) {
 inline void Fill(surface_c& s, uint32_t v) {
     for (int y = 0; y < s.height; ++y)
         for (int x = 0; x < s.width; ++x) SetPixel(s, x, y, v);
+}
+
+// Runs body once over the vector rows (where the processor has them) and once over the
+// plain loops; both must give the defined results.
+template <class Body>
+void ForEachRowMode(Body body) {
+    const bool before = VectorRowsEnabled();
+    for (const bool vector : {true, false}) {
+        const bool active = UseVectorRows(vector);
+        SCOPED_TRACE(active ? "vector rows" : "plain rows");
+        body();
+    }
+    UseVectorRows(before);
 }

@@ -109,13 +109,17 @@ TEST(RowConverters, EveryColourMatchesTheDefinition) {
     std::vector<uint32_t> src(N);
     for (int i = 0; i < N; ++i) src[i] = static_cast<uint32_t>(i) | (uint32_t(i * 37) << 24);
     std::vector<uint16_t> out(N);
-    Row32To565(N, src.data(), out.data());
-    int bad = 0;
-    for (int i = 0; i < N && bad < 5; ++i)
-        if (out[i] != Def565(src[i])) ADD_FAILURE() << "565 " << std::hex << src[i] << (++bad, "");
-    Row32To555(N, src.data(), out.data());
-    for (int i = 0; i < N && bad < 5; ++i)
-        if (out[i] != Def555(src[i])) ADD_FAILURE() << "555 " << std::hex << src[i] << (++bad, "");
+    ForEachRowMode([&] {
+        Row32To565(N, src.data(), out.data());
+        int bad = 0;
+        for (int i = 0; i < N && bad < 5; ++i)
+            if (out[i] != Def565(src[i]))
+                ADD_FAILURE() << "565 " << std::hex << src[i] << (++bad, "");
+        Row32To555(N, src.data(), out.data());
+        for (int i = 0; i < N && bad < 5; ++i)
+            if (out[i] != Def555(src[i]))
+                ADD_FAILURE() << "555 " << std::hex << src[i] << (++bad, "");
+    });
 }
 
 // Every source channel, destination channel and alpha: 2^24 combinations.
@@ -123,17 +127,19 @@ TEST(RowConverters, BlendOfEveryChannelAndAlphaMatchesTheDefinition) {
     NeedBlendTables();
     std::vector<uint32_t> src(65536), dst(65536), expect(65536);
     int bad = 0;
-    for (uint32_t a = 0; a < 256 && bad < 5; ++a) {
-        for (uint32_t i = 0; i < 65536; ++i) {
-            const uint32_t s = i >> 8, d = i & 255;
-            src[i] = a << 24 | s << 16 | (255 - s) << 8 | (s ^ 0xA5);
-            dst[i] = (i * 7 & 255) << 24 | d << 16 | (d ^ 0x3C) << 8 | (255 - d);
-            expect[i] = DefBlend(src[i], dst[i]);
+    ForEachRowMode([&] {
+        for (uint32_t a = 0; a < 256 && bad < 5; ++a) {
+            for (uint32_t i = 0; i < 65536; ++i) {
+                const uint32_t s = i >> 8, d = i & 255;
+                src[i] = a << 24 | s << 16 | (255 - s) << 8 | (s ^ 0xA5);
+                dst[i] = (i * 7 & 255) << 24 | d << 16 | (d ^ 0x3C) << 8 | (255 - d);
+                expect[i] = DefBlend(src[i], dst[i]);
+            }
+            Row32Blend32(65536, src.data(), dst.data());
+            for (uint32_t i = 0; i < 65536 && bad < 5; ++i)
+                if (dst[i] != expect[i]) ADD_FAILURE() << "a " << a << " i " << i << (++bad, "");
         }
-        Row32Blend32(65536, src.data(), dst.data());
-        for (uint32_t i = 0; i < 65536 && bad < 5; ++i)
-            if (dst[i] != expect[i]) ADD_FAILURE() << "a " << a << " i " << i << (++bad, "");
-    }
+    });
 }
 
 // Vector paths have head and tail cases: every short count and misaligned start must
@@ -142,29 +148,31 @@ TEST(RowConverters, ShortAndMisalignedRowsTouchOnlyTheirPixels) {
     NeedBlendTables();
     std::vector<uint32_t> src(80);
     for (size_t i = 0; i < src.size(); ++i) src[i] = uint32_t(0x9E3779B9u * (i + 1));
-    for (int offset = 0; offset < 3; ++offset) {
-        for (int count = 1; count <= 70; ++count) {
-            SCOPED_TRACE(testing::Message() << "offset " << offset << " count " << count);
-            std::vector<uint16_t> out16(80, 0xBEEF);
-            Row32To565(count, src.data() + offset, out16.data() + offset);
-            for (int i = 0; i < 80; ++i) {
-                const bool inside = i >= offset && i < offset + count;
-                ASSERT_EQ(out16[i], inside ? Def565(src[i]) : 0xBEEF) << i;
-            }
-            std::fill(out16.begin(), out16.end(), 0xBEEF);
-            Row32To555(count, src.data() + offset, out16.data() + offset);
-            for (int i = 0; i < 80; ++i) {
-                const bool inside = i >= offset && i < offset + count;
-                ASSERT_EQ(out16[i], inside ? Def555(src[i]) : 0xBEEF) << i;
-            }
-            std::vector<uint32_t> out32(80, 0xDEADBEEF);
-            Row32Blend32(count, src.data() + offset, out32.data() + offset);
-            for (int i = 0; i < 80; ++i) {
-                const bool inside = i >= offset && i < offset + count;
-                ASSERT_EQ(out32[i], inside ? DefBlend(src[i], 0xDEADBEEF) : 0xDEADBEEF) << i;
+    ForEachRowMode([&] {
+        for (int offset = 0; offset < 3; ++offset) {
+            for (int count = 1; count <= 70; ++count) {
+                SCOPED_TRACE(testing::Message() << "offset " << offset << " count " << count);
+                std::vector<uint16_t> out16(80, 0xBEEF);
+                Row32To565(count, src.data() + offset, out16.data() + offset);
+                for (int i = 0; i < 80; ++i) {
+                    const bool inside = i >= offset && i < offset + count;
+                    ASSERT_EQ(out16[i], inside ? Def565(src[i]) : 0xBEEF) << i;
+                }
+                std::fill(out16.begin(), out16.end(), 0xBEEF);
+                Row32To555(count, src.data() + offset, out16.data() + offset);
+                for (int i = 0; i < 80; ++i) {
+                    const bool inside = i >= offset && i < offset + count;
+                    ASSERT_EQ(out16[i], inside ? Def555(src[i]) : 0xBEEF) << i;
+                }
+                std::vector<uint32_t> out32(80, 0xDEADBEEF);
+                Row32Blend32(count, src.data() + offset, out32.data() + offset);
+                for (int i = 0; i < 80; ++i) {
+                    const bool inside = i >= offset && i < offset + count;
+                    ASSERT_EQ(out32[i], inside ? DefBlend(src[i], 0xDEADBEEF) : 0xDEADBEEF) << i;
+                }
             }
         }
-    }
+    });
 }
 
 TEST(ConvertRow, PicksTheConverterByDepthAndTransparency) {
