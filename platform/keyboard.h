@@ -9,6 +9,10 @@ namespace machine {
 // A full buffer drops the key, as the BIOS does.
 void PushKey(uint8_t code);
 
+// The code page 437 byte of a Unicode character, or -1 when the code page has none. The
+// hosts type printable characters with it (the degree sign is 248).
+int UnicodeToCp437(uint32_t codePoint);
+
 // Drops every waiting key (used when the PC is reset between tests).
 void ClearKeys();
 

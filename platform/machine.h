@@ -6,3 +6,6 @@
 #include "platform/clock.h"
 #include "platform/cpu.h"
 #include "platform/dos.h"
+#include "platform/dpmi.h"
+#include "platform/mousedrv.h"
+#include "platform/vga.h"

@@ -10,11 +10,14 @@ namespace machine::sim {
 void SetStep_ns(int64_t step_ns);
 int64_t Step_ns();
 
-// After this much virtual time the PC raises the DOS break, so that no run can hang
-// (default 900 s; KW3_SIM_LIMIT in seconds).
+// After this much virtual time since boot (or the last Reset) the PC raises the DOS break,
+// so that no run can hang (default 900 s; KW3_SIM_LIMIT in seconds).
 void SetLimit_ns(int64_t limit_ns);
 
-// Virtual time since boot.
+// Virtual time since boot. It never goes back, also not at Reset (platform/sim/stage.h).
 int64_t Now_ns();
+
+// The screen's bookkeeping back to boot state (part of Reset).
+void ResetVideo();
 
 }  // namespace machine::sim

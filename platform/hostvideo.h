@@ -1,0 +1,35 @@
+// The seam between the emulated display card and the host's screen. The card (platform/vbe)
+// tells the host when a graphics mode begins and ends; the refresh (platform/vga) hands it
+// the frame buffer once per refresh.
+#pragma once
+
+#include <cstdint>
+
+namespace machine {
+
+// What the card shows: its frame buffer in the current mode's own format.
+struct displaystate_t {
+    bool graphics = false;
+    int mode = 0x03;
+    int width = 0;
+    int height = 0;
+    int bitsPerPixel = 0;  // 8, 15, 16, 24 or 32
+    int bytesPerScanLine = 0;
+    const uint8_t* pixels = nullptr;
+    int64_t since_ns = 0;  // host time at which the mode was set
+};
+
+}  // namespace machine
+
+namespace machine::host {
+
+// A graphics mode was set: show a screen of its size and format.
+void VideoOpen(const displaystate_t& display);
+
+// One refresh of the screen with the frame buffer's current contents.
+void VideoPresent(const displaystate_t& display);
+
+// Text mode: the graphics screen goes away.
+void VideoClose();
+
+}  // namespace machine::host

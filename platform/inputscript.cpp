@@ -1,0 +1,273 @@
+#include "platform/inputscript.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "platform/keyboard.h"
+#include "platform/mousedrv.h"
+#include "platform/service.h"
+
+namespace machine {
+namespace {
+
+enum class verb_t { key, move, down, up, close };
+
+struct scriptevent_t {
+    int64_t time_ns;
+    verb_t verb;
+    int a, b;
+};
+
+std::vector<scriptevent_t> script;
+size_t nextEvent = 0;
+int64_t scriptStart_ns = 0;
+int64_t lastInput_ns = 0;
+FILE* record = nullptr;
+
+struct keyname_t {
+    const char* name;
+    int key;
+};
+constexpr keyname_t kKeyNames[] = {
+    {"left", KEY_EXTENDED | 75},
+    {"right", KEY_EXTENDED | 77},
+    {"up", KEY_EXTENDED | 72},
+    {"down", KEY_EXTENDED | 80},
+    {"home", KEY_EXTENDED | 71},
+    {"end", KEY_EXTENDED | 79},
+    {"pgup", KEY_EXTENDED | 73},
+    {"pgdn", KEY_EXTENDED | 81},
+    {"ins", KEY_EXTENDED | 82},
+    {"del", KEY_EXTENDED | 83},
+    {"f1", KEY_EXTENDED | 59},
+    {"f2", KEY_EXTENDED | 60},
+    {"f3", KEY_EXTENDED | 61},
+    {"f4", KEY_EXTENDED | 62},
+    {"f5", KEY_EXTENDED | 63},
+    {"f6", KEY_EXTENDED | 64},
+    {"f7", KEY_EXTENDED | 65},
+    {"f8", KEY_EXTENDED | 66},
+    {"f9", KEY_EXTENDED | 67},
+    {"f10", KEY_EXTENDED | 68},
+    {"esc", 27},
+    {"enter", 13},
+    {"backspace", 8},
+    {"tab", 9},
+    {"space", 32},
+};
+constexpr const char* kButtons[] = {"left", "right", "middle"};
+
+bool ParseInt(const std::string& word, int lo, int hi, int* out) {
+    if (word.empty() || word.size() > 9) return false;
+    char* end = nullptr;
+    const long v = std::strtol(word.c_str(), &end, 10);
+    if (*end || v < lo || v > hi) return false;
+    *out = static_cast<int>(v);
+    return true;
+}
+
+int ParseButton(const std::string& word) {
+    for (int i = 0; i < 3; ++i) {
+        if (word == kButtons[i]) return i;
+    }
+    return -1;
+}
+
+// Input is stamped with the time of the service point that took it in.
+void Record(const char* event) {
+    if (!record) return;
+    const int64_t t = lastInput_ns - scriptStart_ns;
+    std::fprintf(record, "%lld.%03lld %s\n", static_cast<long long>(t / 1'000'000'000),
+                 static_cast<long long>(t / 1'000'000 % 1000), event);
+    std::fflush(record);
+}
+
+}  // namespace
+
+int ParseKey(const std::string& word) {
+    for (const auto& k : kKeyNames) {
+        if (word == k.name) return k.key;
+    }
+    int code = 0;
+    return ParseInt(word, 0, 255, &code) ? code : -1;
+}
+
+void InputKey(int key) {
+    if (record) {
+        char text[32];
+        std::snprintf(text, sizeof text, "key %d", key & 0xFF);
+        bool named = false;
+        for (const auto& k : kKeyNames) {
+            if (k.key == key) {
+                std::snprintf(text, sizeof text, "key %s", k.name);
+                named = true;
+            }
+        }
+        // An extended key without a name is replayed as the two codes it arrives as.
+        if (!named && (key & KEY_EXTENDED)) Record("key 0");
+        Record(text);
+    }
+    if (key & KEY_EXTENDED) {
+        PushKey(0);
+        PushKey(static_cast<uint8_t>(key));
+    } else {
+        PushKey(static_cast<uint8_t>(key));
+    }
+}
+
+void InputMove(int x, int y) {
+    if (record) {
+        char text[40];
+        std::snprintf(text, sizeof text, "move %d %d", x, y);
+        Record(text);
+    }
+    MouseHostMove(x, y);
+}
+
+void InputButton(int button, bool down) {
+    if (button < 0 || button > 2) return;
+    if (record) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%s %s", down ? "down" : "up", kButtons[button]);
+        Record(text);
+    }
+    MouseHostButton(button, down);
+}
+
+void InputClose() {
+    Record("close");
+    RaiseBreak();
+}
+
+int ParseInputScript(const std::string& text, const char* name) {
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    int errors = 0;
+    std::vector<scriptevent_t> events;
+    while (std::getline(lines, line)) {
+        ++number;
+        if (const size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;) w.push_back(word);
+        if (w.empty()) continue;
+
+        const char* problem = nullptr;
+        scriptevent_t e{0, verb_t::close, 0, 0};
+        char* end = nullptr;
+        const double seconds = std::strtod(w[0].c_str(), &end);
+        if (*end || !std::isfinite(seconds) || seconds < 0 || seconds > 1e6) {
+            problem = "the line does not begin with a time in seconds";
+        } else if (w.size() < 2) {
+            problem = "a time without an event";
+        } else {
+            e.time_ns = std::llround(seconds * 1e9);
+            const std::string& verb = w[1];
+            const size_t args = w.size() - 2;
+            if (verb == "key") {
+                e.verb = verb_t::key;
+                if (args != 1 || (e.a = ParseKey(w[2])) < 0) {
+                    problem = "key wants one key name or a DOS code 0-255";
+                }
+            } else if (verb == "move") {
+                e.verb = verb_t::move;
+                if (args != 2 || !ParseInt(w[2], -32768, 32767, &e.a) ||
+                    !ParseInt(w[3], -32768, 32767, &e.b)) {
+                    problem = "move wants a column and a row";
+                }
+            } else if (verb == "down" || verb == "up") {
+                e.verb = verb == "down" ? verb_t::down : verb_t::up;
+                if (args != 1 || (e.a = ParseButton(w[2])) < 0) {
+                    problem = "down and up want a button: left, right or middle";
+                }
+            } else if (verb == "close") {
+                if (args != 0) problem = "close takes nothing after it";
+            } else {
+                problem = "unknown event (key, move, down, up or close)";
+            }
+        }
+        if (problem) {
+            std::fprintf(stderr, "kw3: %s:%d: %s; line ignored\n", name, number, problem);
+            ++errors;
+            continue;
+        }
+        events.push_back(e);
+    }
+    std::stable_sort(
+        events.begin(), events.end(),
+        [](const scriptevent_t& a, const scriptevent_t& b) { return a.time_ns < b.time_ns; });
+    // Events not yet played stay; the new ones join them in time order.
+    script.erase(script.begin(), script.begin() + static_cast<std::ptrdiff_t>(nextEvent));
+    nextEvent = 0;
+    script.insert(script.end(), events.begin(), events.end());
+    std::stable_sort(
+        script.begin(), script.end(),
+        [](const scriptevent_t& a, const scriptevent_t& b) { return a.time_ns < b.time_ns; });
+    return errors;
+}
+
+bool LoadInputScript(const char* path, int* errors) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        std::fprintf(stderr, "kw3: cannot read the input script %s: %s\n", path,
+                     std::strerror(errno));
+        return false;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    const int n = ParseInputScript(text.str(), path);
+    if (errors) *errors = n;
+    return true;
+}
+
+void PlayInputScript(int64_t now_ns) {
+    lastInput_ns = now_ns;
+    while (nextEvent < script.size() && script[nextEvent].time_ns <= now_ns - scriptStart_ns) {
+        const scriptevent_t e = script[nextEvent++];
+        switch (e.verb) {
+            case verb_t::key: InputKey(e.a); break;
+            case verb_t::move: InputMove(e.a, e.b); break;
+            case verb_t::down: InputButton(e.a, true); break;
+            case verb_t::up: InputButton(e.a, false); break;
+            case verb_t::close: InputClose(); break;
+        }
+    }
+}
+
+bool InputScriptPending() {
+    return nextEvent < script.size();
+}
+
+bool StartRecording(const char* path) {
+    StopRecording();
+    record = std::fopen(path, "w");
+    if (!record) {
+        std::fprintf(stderr, "kw3: cannot record input to %s: %s\n", path, std::strerror(errno));
+        return false;
+    }
+    std::fprintf(record, "# KW3 Report input, seconds since the start\n");
+    return true;
+}
+
+void StopRecording() {
+    if (record) std::fclose(record);
+    record = nullptr;
+}
+
+void ResetInput(int64_t start_ns) {
+    script.clear();
+    nextEvent = 0;
+    scriptStart_ns = start_ns;
+    lastInput_ns = start_ns;
+    StopRecording();
+}
+
+}  // namespace machine

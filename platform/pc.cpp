@@ -1,0 +1,56 @@
+#include "platform/pc.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/dpmi.h"
+#include "platform/inputscript.h"
+#include "platform/keyboard.h"
+#include "platform/mousedrv.h"
+#include "platform/pcconfig.h"
+#include "platform/vbe.h"
+#include "platform/vga.h"
+
+namespace machine {
+namespace {
+
+const char* Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v ? v : nullptr;
+}
+
+}  // namespace
+
+void BootPc(int64_t start_ns) {
+    HookRefresh();
+    ResetRefresh(start_ns);
+    ResetInput(start_ns);
+    if (const char* dir = Env("KW3_CAPTURE")) {
+        if (::mkdir(dir, 0777) != 0 && errno != EEXIST) {
+            std::fprintf(stderr, "kw3: KW3_CAPTURE: cannot create %s: %s\n", dir,
+                         std::strerror(errno));
+        } else {
+            SetCaptureDirectory(dir);
+        }
+    }
+    if (const char* path = Env("KW3_PLAYBACK")) LoadInputScript(path);
+    if (const char* path = Env("KW3_RECORD")) StartRecording(path);
+}
+
+void ResetPc(int64_t start_ns) {
+    HookRefresh();
+    ResetPcConfig();
+    ResetDpmi();
+    ResetVbe();
+    ResetMouseDriver();
+    ClearKeys();
+    ResetRefresh(start_ns);
+    SetCaptureDirectory(nullptr);
+    ResetInput(start_ns);
+}
+
+}  // namespace machine

@@ -1,0 +1,178 @@
+// The PC's screen in a window: the frame buffer is uploaded once per refresh into a
+// streaming texture in the mode's own format and shown integer-scaled and centred.
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/hostvideo.h"
+#include "platform/sdl/video_sdl.h"
+#include "platform/vbe.h"
+
+namespace machine {
+namespace {
+
+SDL_Window* window = nullptr;
+SDL_Renderer* renderer = nullptr;
+SDL_Texture* texture = nullptr;
+Uint32 textureFormat = 0;
+int textureWidth = 0, textureHeight = 0;
+bool videoReady = false;
+bool videoFailed = false;
+std::vector<Uint32> converted;  // 8- and 24-bit modes, which no texture format matches
+
+const char* Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v ? v : nullptr;
+}
+
+int WindowScale(int w, int h) {
+    if (const char* s = Env("KW3_SCALE")) {
+        const int v = std::atoi(s);
+        if (v >= 1 && v <= 16) return v;
+        std::fprintf(stderr, "kw3report: KW3_SCALE wants a whole number from 1 to 16\n");
+    }
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+    // Comfortably: leave room for the window's frame and a bit of the desktop.
+    int scale = 1;
+    while (w * (scale + 1) * 10 <= usable.w * 9 && h * (scale + 1) * 10 <= usable.h * 9) ++scale;
+    return scale;
+}
+
+bool OpenWindow(int w, int h) {
+    if (!videoReady) {
+        if (videoFailed) return false;
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            std::fprintf(stderr, "kw3report: no video: %s\n", SDL_GetError());
+            videoFailed = true;
+            return false;
+        }
+        videoReady = true;
+    }
+    if (window) return true;
+    const int scale = WindowScale(w, h);
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (const char* f = Env("KW3_FULLSCREEN"); f && std::strcmp(f, "0") != 0) {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
+    window = SDL_CreateWindow("KW3 Report", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                              w * scale, h * scale, flags);
+    if (!window) {
+        std::fprintf(stderr, "kw3report: cannot open a window: %s\n", SDL_GetError());
+        return false;
+    }
+    renderer = SDL_CreateRenderer(window, -1, 0);
+    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer) {
+        std::fprintf(stderr, "kw3report: cannot draw into the window: %s\n", SDL_GetError());
+        SDL_DestroyWindow(window);
+        window = nullptr;
+        return false;
+    }
+    // The program draws its own cursor.
+    SDL_ShowCursor(SDL_DISABLE);
+    return true;
+}
+
+Uint32 FormatOf(int bitsPerPixel) {
+    switch (bitsPerPixel) {
+        case 16: return SDL_PIXELFORMAT_RGB565;
+        case 15: return SDL_PIXELFORMAT_RGB555;
+        default: return SDL_PIXELFORMAT_RGB888;  // XRGB8888; 8 and 24 bits are widened
+    }
+}
+
+void Draw() {
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    if (texture) SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    SDL_RenderPresent(renderer);
+}
+
+}  // namespace
+
+namespace host {
+
+void VideoOpen(const displaystate_t& d) {
+    if (!OpenWindow(d.width, d.height)) return;
+    // Logical size with whole scales: SDL centres the picture and maps the pointer back
+    // into screen pixels.
+    SDL_RenderSetLogicalSize(renderer, d.width, d.height);
+    SDL_RenderSetIntegerScale(renderer, SDL_TRUE);
+    const Uint32 format = FormatOf(d.bitsPerPixel);
+    if (!texture || format != textureFormat || d.width != textureWidth ||
+        d.height != textureHeight) {
+        if (texture) SDL_DestroyTexture(texture);
+        texture =
+            SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, d.width, d.height);
+        textureFormat = format;
+        textureWidth = d.width;
+        textureHeight = d.height;
+        if (!texture) std::fprintf(stderr, "kw3report: no texture: %s\n", SDL_GetError());
+    }
+    Draw();
+}
+
+void VideoPresent(const displaystate_t& d) {
+    if (!renderer || !texture || !d.graphics) return;
+    if (d.bitsPerPixel == 8 || d.bitsPerPixel == 24) {
+        converted.resize(static_cast<size_t>(d.width) * d.height);
+        for (int y = 0; y < d.height; ++y) {
+            const uint8_t* row = d.pixels + static_cast<size_t>(y) * d.bytesPerScanLine;
+            Uint32* out = converted.data() + static_cast<size_t>(y) * d.width;
+            for (int x = 0; x < d.width; ++x) {
+                out[x] = d.bitsPerPixel == 8
+                             ? row[x] * 0x010101u
+                             : Uint32{row[3 * x]} | row[3 * x + 1] << 8 | row[3 * x + 2] << 16;
+            }
+        }
+        SDL_UpdateTexture(texture, nullptr, converted.data(), d.width * 4);
+    } else {
+        SDL_UpdateTexture(texture, nullptr, d.pixels, d.bytesPerScanLine);
+    }
+    Draw();
+}
+
+void VideoClose() {
+    if (texture) SDL_DestroyTexture(texture);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    texture = nullptr;
+    renderer = nullptr;
+    window = nullptr;
+}
+
+}  // namespace host
+
+namespace sdlhost {
+
+bool HandleWindowEvent(const SDL_Event& event) {
+    if (event.type == SDL_WINDOWEVENT) {
+        if (renderer && (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                         event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
+            host::VideoPresent(CurrentDisplay());
+        }
+        return true;
+    }
+    if (event.type == SDL_KEYDOWN && (event.key.keysym.mod & KMOD_ALT) &&
+        (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER)) {
+        if (window && !event.key.repeat) {
+            const bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+            SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        }
+        return true;
+    }
+    return false;
+}
+
+void ShutdownVideo() {
+    host::VideoClose();
+    if (videoReady) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    videoReady = false;
+}
+
+}  // namespace sdlhost
+}  // namespace machine

@@ -1,0 +1,82 @@
+#include "platform/vga.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/capture.h"
+#include "platform/host.h"
+#include "platform/service.h"
+#include "platform/vbe.h"
+
+namespace machine {
+namespace {
+
+int64_t start_ns = 0;
+int64_t lastFrame = -1;
+int64_t presented = 0;
+std::string captureDir;
+std::vector<uint8_t> captureRgb;
+bool hooked = false;
+
+int64_t FrameAt(int64_t t_ns) {
+    const int64_t t = t_ns - start_ns;
+    return t < 0 ? -1 : t / kRefreshPeriod_ns;
+}
+
+void Refresh(int64_t now_ns) {
+    const displaystate_t& display = CurrentDisplay();
+    if (!display.graphics) return;
+    const int64_t frame = FrameAt(now_ns);
+    // The first frame shown is that of the first refresh after the mode was set.
+    if (frame <= FrameAt(display.since_ns) || frame <= lastFrame) return;
+    lastFrame = frame;
+    ++presented;
+    host::VideoPresent(display);
+    if (captureDir.empty()) return;
+    FrameToRgb(display, captureRgb);
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame-%06lld.png", static_cast<long long>(frame));
+    if (!WritePng(captureDir + name, captureRgb.data(), display.width, display.height)) {
+        captureDir.clear();  // one message, not one per frame
+    }
+}
+
+}  // namespace
+
+uint8_t InPortB(uint16_t port) {
+    ServicePoint();
+    if (port != VGA_INPUT_STATUS_1) return 0xFF;
+    const int64_t t = host::Now_ns() - start_ns;
+    if (t < 0) return 0;
+    uint8_t status = 0;
+    if (t % kRefreshPeriod_ns < kRetrace_ns) status |= VGA_VRETRACE | VGA_DISPLAY_DISABLED;
+    if (t % kLine_ns >= kLine_ns - kHorizontalBlank_ns) status |= VGA_DISPLAY_DISABLED;
+    return status;
+}
+
+void ResetRefresh(int64_t s) {
+    start_ns = s;
+    lastFrame = -1;
+    presented = 0;
+}
+
+int64_t RefreshStart_ns() {
+    return start_ns;
+}
+
+void SetCaptureDirectory(const char* dir) {
+    captureDir = dir ? dir : "";
+}
+
+int64_t PresentedFrames() {
+    return presented;
+}
+
+void HookRefresh() {
+    if (hooked) return;
+    hooked = true;
+    AddServiceHook(20, Refresh);
+}
+
+}  // namespace machine
