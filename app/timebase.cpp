@@ -14,9 +14,7 @@ int32_t CoarseTime() { return static_cast<int32_t>(machine::CoarseClock() * 655u
 
 // The sound kit's timer: the interval timer's input clock scaled by 3600/65536, about 65543
 // units a second.
-int32_t FineTime() {
-    return static_cast<int32_t>(static_cast<uint32_t>(machine::FineCounter() * 3600u / 65536u));
-}
+int32_t FineTime() { return ims::Timer(); }
 
 }  // namespace
 

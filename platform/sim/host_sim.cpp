@@ -10,6 +10,7 @@
 #include "platform/inputscript.h"
 #include "platform/pc.h"
 #include "platform/service.h"
+#include "platform/sim/audio_sim.h"
 #include "platform/sim/stage.h"
 
 namespace machine {
@@ -105,6 +106,7 @@ bool Idle() {
 
 void Quit() {
     StopRecording();
+    sim::audio::Finish();
 }
 
 }  // namespace host

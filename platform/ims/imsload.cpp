@@ -1,0 +1,215 @@
+// The module loaders. Each one first checks, through the stream's typed reads, that the
+// stream holds a module of its format and every byte its headers promise; a truncated or
+// foreign file is refused rather than half played. The module itself is then read by
+// libxmp through callbacks on the same stream.
+#include <xmp.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "io/binfile.h"
+#include "platform/ims/ims.h"
+
+namespace ims {
+
+void FreeModule(imsmodule_t& module);
+
+namespace {
+
+enum class format { s3m, mod, xm };
+
+// Reads at absolute positions; bytes beyond the end read as zero, which only makes a
+// truncated module's headers promise less, never more, than the stream must hold.
+struct reader_t {
+    binfile& f;
+    uint32_t u8(int64_t at) { return place(at) ? f.getU8() : 0; }
+    uint32_t u16(int64_t at) { return place(at) ? f.getU16() : 0; }
+    uint32_t u16be(int64_t at) { return place(at) ? f.getU16BE() : 0; }
+    uint32_t u32(int64_t at) { return place(at) ? f.getU32() : 0; }
+    bool tag(int64_t at, const char* text) {
+        char got[20] = {};
+        const auto n = static_cast<int32_t>(std::strlen(text));
+        if (!place(at) || f.read(got, n) != n) return false;
+        return std::memcmp(got, text, static_cast<size_t>(n)) == 0;
+    }
+    bool place(int64_t at) {
+        if (at < 0 || at > std::numeric_limits<int32_t>::max()) return false;
+        return f.seek(static_cast<int32_t>(at)) == at;
+    }
+};
+
+// Bytes an S3M needs: the tables, every instrument header and sample, every pattern.
+// -1 when it is no S3M.
+int64_t NeedS3M(reader_t& r, int64_t length) {
+    if (length < 96 || !r.tag(44, "SCRM")) return -1;
+    const int64_t orders = r.u16(32), instruments = r.u16(34), patterns = r.u16(36);
+    int64_t need = 96 + orders + 2 * (instruments + patterns);
+    if (need > length) return need;
+    for (int64_t i = 0; i < instruments; ++i) {
+        const int64_t at = int64_t{r.u16(96 + orders + 2 * i)} * 16;
+        if (at == 0) continue;
+        need = std::max(need, at + 80);
+        if (r.u8(at) != 1) continue;
+        const int64_t data = (int64_t{r.u8(at + 13)} << 20) + int64_t{r.u16(at + 14)} * 16;
+        int64_t bytes = r.u32(at + 16);
+        const uint32_t flags = r.u8(at + 31);
+        if (flags & 2) bytes *= 2;  // stereo
+        if (flags & 4) bytes *= 2;  // 16 bit
+        if (bytes > 0) need = std::max(need, data + bytes);
+    }
+    for (int64_t p = 0; p < patterns; ++p) {
+        const int64_t at = int64_t{r.u16(96 + orders + 2 * (instruments + p))} * 16;
+        if (at == 0) continue;
+        need = std::max(need, at + std::max<int64_t>(2, r.u16(at)));
+    }
+    return need;
+}
+
+// Channels a 31-sample MOD's tag announces; 0 for no tag we know.
+int ModChannels(reader_t& r) {
+    char tag[5] = {};
+    for (int i = 0; i < 4; ++i) tag[i] = static_cast<char>(r.u8(1080 + i));
+    static const char* const kFour[] = {"M.K.", "M!K!", "M&K!", "FLT4", "4CHN"};
+    for (const char* t : kFour)
+        if (std::memcmp(tag, t, 4) == 0) return 4;
+    static const char* const kEight[] = {"FLT8", "8CHN", "OKTA", "OCTA", "CD81"};
+    for (const char* t : kEight)
+        if (std::memcmp(tag, t, 4) == 0) return 8;
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (digit(tag[0]) && std::memcmp(tag + 1, "CHN", 3) == 0) return tag[0] - '0';
+    if (digit(tag[0]) && digit(tag[1]) && (std::memcmp(tag + 2, "CH", 2) == 0 ||
+                                           std::memcmp(tag + 2, "CN", 2) == 0)) {
+        return (tag[0] - '0') * 10 + (tag[1] - '0');
+    }
+    return 0;
+}
+
+int64_t NeedMOD(reader_t& r, int64_t length) {
+    if (length < 1084) return -1;
+    const int channels = ModChannels(r);
+    if (channels <= 0) return -1;
+    int64_t patterns = 0;
+    for (int i = 0; i < 128; ++i) patterns = std::max<int64_t>(patterns, r.u8(952 + i) + 1);
+    int64_t need = 1084 + patterns * 64 * channels * 4;
+    for (int i = 0; i < 31; ++i) need += 2 * int64_t{r.u16be(20 + 30 * i + 22)};
+    return need;
+}
+
+int64_t NeedXM(reader_t& r, int64_t length) {
+    if (length < 80 || !r.tag(0, "Extended Module: ")) return -1;
+    const int64_t patterns = r.u16(70), instruments = r.u16(72);
+    // Beyond the format's own limits there is nothing sensible to measure.
+    if (patterns > 256 || instruments > 256) return -1;
+    int64_t at = 60 + int64_t{r.u32(60)};
+    for (int64_t p = 0; p < patterns && at <= length; ++p) {
+        at += int64_t{r.u32(at)} + r.u16(at + 7);
+    }
+    for (int64_t i = 0; i < instruments && at <= length; ++i) {
+        const int64_t header = r.u32(at);
+        const int64_t samples = r.u16(at + 27);
+        const int64_t sampleHeader = samples > 0 ? r.u32(at + 29) : 0;
+        if (samples > 256) return -1;
+        at += header;
+        int64_t data = 0;
+        for (int64_t s = 0; s < samples && at <= length; ++s) {
+            data += r.u32(at);
+            at += sampleHeader;
+        }
+        at += data;
+    }
+    return at;
+}
+
+// libxmp's view of the stream. Positions are the stream's own: the module starts at 0.
+unsigned long ReadCallback(void* destination, unsigned long size, unsigned long count, void* priv) {
+    auto& f = *static_cast<binfile*>(priv);
+    if (size == 0 || count == 0 || f.control(CTL_EOF, nullptr, 0)) return 0;
+    const auto left = static_cast<unsigned long>(f.control(CTL_LENGTH, nullptr, 0) -
+                                                 f.control(CTL_POS, nullptr, 0));
+    const unsigned long items = std::min(count, left / size);
+    if (items == 0) return 0;
+    return static_cast<unsigned long>(f.read(destination, static_cast<int32_t>(items * size))) / size;
+}
+
+int SeekCallback(void* priv, long offset, int whence) {
+    auto& f = *static_cast<binfile*>(priv);
+    int64_t base = 0;
+    if (whence == SEEK_CUR) base = f.control(CTL_POS, nullptr, 0);
+    if (whence == SEEK_END) base = f.control(CTL_LENGTH, nullptr, 0);
+    const int64_t target = base + offset;
+    if (target < 0 || target > f.control(CTL_LENGTH, nullptr, 0)) return -1;
+    int32_t reached = 0;
+    switch (whence) {
+        case SEEK_SET: reached = f.seek(static_cast<int32_t>(target)); break;
+        case SEEK_CUR: reached = f.seekCur(static_cast<int32_t>(offset)); break;
+        case SEEK_END: reached = f.seekEnd(static_cast<int32_t>(offset)); break;
+        default: return -1;
+    }
+    return reached == target ? 0 : -1;
+}
+
+long TellCallback(void* priv) { return static_cast<binfile*>(priv)->control(CTL_POS, nullptr, 0); }
+
+// The kit's sample list and instrument map, taken from the loaded module.
+void DescribeModule(imsmodule_t& module, xmp_context context) {
+    xmp_module_info info{};
+    xmp_get_module_info(context, &info);
+    const xmp_module* mod = info.mod;
+    module.sampleCount = mod ? mod->smp : 0;
+    module.instrumentCount = mod ? mod->ins : 0;
+    module.samples = new imssample_t[static_cast<size_t>(module.sampleCount)];
+    for (int32_t i = 0; i < module.sampleCount; ++i) {
+        const xmp_sample& s = mod->xxs[i];
+        const int64_t bytes = int64_t{s.len} * ((s.flg & XMP_SAMPLE_16BIT) ? 2 : 1);
+        module.samples[i] = {i, static_cast<int32_t>(std::clamp<int64_t>(bytes, 0, std::numeric_limits<int32_t>::max()))};
+    }
+    module.instrumentSample = new int32_t[static_cast<size_t>(module.instrumentCount)];
+    for (int32_t i = 0; i < module.instrumentCount; ++i) {
+        const xmp_instrument& ins = mod->xxi[i];
+        const int sid = ins.nsm > 0 && ins.sub ? ins.sub[0].sid : -1;
+        module.instrumentSample[i] = sid >= 0 && sid < module.sampleCount ? sid : -1;
+    }
+}
+
+int Load(imsmodule_t& module, binfile& file, format kind) {
+    FreeModule(module);
+    if ((file.getMode() & (BF_READ | BF_SEEK)) != (BF_READ | BF_SEEK)) return 0;
+    const int64_t length = file.control(CTL_LENGTH, nullptr, 0);
+    // The measuring and libxmp make many small reads; a borrowed buffer saves device calls.
+    const int previousBuffer = file.control(CTL_BUFFER, nullptr, 0);
+    if (previousBuffer < 4096) file.control(CTL_SETBUFFER, nullptr, 16384);
+
+    reader_t r{file};
+    int64_t need = -1;
+    switch (kind) {
+        case format::s3m: need = NeedS3M(r, length); break;
+        case format::mod: need = NeedMOD(r, length); break;
+        case format::xm: need = NeedXM(r, length); break;
+    }
+    int result = 0;
+    if (need >= 0 && need <= length) {
+        xmp_context context = xmp_create_context();
+        file.seek(0);
+        const xmp_callbacks callbacks{ReadCallback, SeekCallback, TellCallback, nullptr};
+        if (context && xmp_load_module_from_callbacks(context, &file, callbacks) == 0) {
+            module.player = context;
+            DescribeModule(module, context);
+            result = 1;
+        } else if (context) {
+            xmp_free_context(context);
+        }
+    }
+    if (previousBuffer < 4096) file.control(CTL_SETBUFFER, nullptr, previousBuffer);
+    file.seek(0);
+    return result;
+}
+
+}  // namespace
+
+int LoadS3M(imsmodule_t& module, binfile& file) { return Load(module, file, format::s3m); }
+int LoadMOD(imsmodule_t& module, binfile& file) { return Load(module, file, format::mod); }
+int LoadXM(imsmodule_t& module, binfile& file) { return Load(module, file, format::xm); }
+
+}  // namespace ims
