@@ -47,10 +47,14 @@ void SmearRun(const uint8_t* src, int32_t count, int32_t n, uint8_t* dst) {
     for (int32_t i = 0; i < n - 1; ++i) sum += src[static_cast<size_t>(i) * 4];
     const uint8_t* enter = src + static_cast<size_t>(n - 1) * 4;
     for (int32_t i = 0; i < count; ++i) {
-        sum += enter[static_cast<size_t>(i) * 4];
-        const uint32_t grey = table[sum] * 0x01010101u;
+        // Both bytes are read before the store, since dst might alias src as far as the
+        // compiler knows; and the sum moves by one addition per pixel, so the look-up never
+        // waits for a subtraction.
+        const uint32_t entering = enter[static_cast<size_t>(i) * 4];
+        const uint32_t leaving = src[static_cast<size_t>(i) * 4];
+        const uint32_t grey = table[sum + entering] * 0x01010101u;
+        sum += entering - leaving;
         std::memcpy(dst + static_cast<size_t>(i) * 4, &grey, 4);
-        sum -= src[static_cast<size_t>(i) * 4];
     }
 }
 
