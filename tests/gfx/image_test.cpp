@@ -7,6 +7,14 @@
 
 #include "gfx_helpers.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KW3_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KW3_TEST_ASAN 1
+#endif
+#endif
+
 namespace {
 
 // The definitions, written out independently of the converters' code.
@@ -237,11 +245,13 @@ TEST(Image, CreateSetsTheFormatAndStartsWithANonEmptyDirtyRectangle) {
 }
 
 TEST(Image, ImpossibleSizesLeaveAnEmptyPicture) {
-    struct Case {
-        int32_t w, h;
-    } cases[] = {{-1, 10}, {10, -1}, {0x7FFFFFFF, 0x7FFFFFFF}};
-    for (const auto& c : cases) {
-        image_c img(c.w, c.h, 32);
+    std::vector<std::pair<int32_t, int32_t>> cases = {{-1, 10}, {10, -1}, {-5, -5}};
+#if !defined(KW3_TEST_ASAN)
+    // 16 exabytes: the allocator refuses it (AddressSanitizer would stop the test instead).
+    cases.push_back({0x7FFFFFFF, 0x7FFFFFFF});
+#endif
+    for (const auto& [w, h] : cases) {
+        image_c img(w, h, 32);
         EXPECT_EQ(img.pixels, nullptr);
         EXPECT_EQ(img.width, 0);
         EXPECT_EQ(img.height, 0);
