@@ -14,6 +14,7 @@ alignas(64) uint8_t videoMemory[kVideoMemorySize];
 uint32_t videoMemoryUsed = 0;  // bytes the modes set so far can have written
 
 displaystate_t display;
+int calls[3] = {};
 
 // Strings the controller block points to live in the video ROM.
 constexpr uint32_t kRomSegment = 0xC000;
@@ -215,7 +216,10 @@ const displaystate_t& CurrentDisplay() {
     return display;
 }
 
+int VbeCalls(int function) { return function >= 0 && function < 3 ? calls[function] : 0; }
+
 void VbeCall(realregs_t& regs) {
+    if ((regs.eax & 0xFF) < 3) ++calls[regs.eax & 0xFF];
     switch (regs.eax & 0xFF) {
         case 0x00: ControllerInfo(regs); break;
         case 0x01: ModeInfo(regs); break;
@@ -238,6 +242,7 @@ void ResetVbe() {
     display = displaystate_t{};
     std::memset(videoMemory, 0, videoMemoryUsed);
     videoMemoryUsed = 0;
+    for (int& c : calls) c = 0;
 }
 
 }  // namespace machine

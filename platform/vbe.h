@@ -23,6 +23,9 @@ void SetStandardVideoMode(int mode);
 // What the card shows now.
 const displaystate_t& CurrentDisplay();
 
+// How often function 4F0xh (x = 0, 1, 2) was called since the last reset.
+int VbeCalls(int function);
+
 // Back to text mode with the card's memory cleared.
 void ResetVbe();
 
