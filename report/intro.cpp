@@ -5,9 +5,16 @@
 #include <cstring>
 #include <new>
 
+#include "app/errorlog.h"
 #include "app/random.h"
+#include "app/startup.h"
+#include "app/timebase.h"
 #include "gfx/image.h"
+#include "gfx/jpeg.h"
 #include "gfx/rect.h"
+#include "gfx/vesa.h"
+#include "input/eventmanager.h"
+#include "platform/machine.h"
 
 uint8_t* divideTable = nullptr;
 
@@ -135,6 +142,117 @@ void DissolveStep(const uint8_t* map, int32_t level, surface_c& screen, const im
     }
 }
 
-void DissolveScreen(dissolvemap_t, const image_c*) {}
+namespace {
 
-void PlayIntro() {}
+// Until the end of a vertical retrace: first into one, then out of it, so that a pass
+// starts just as the picture begins to be scanned out.
+void WaitForRetraceEnd() {
+    while (!(machine::InPortB(machine::VGA_INPUT_STATUS_1) & machine::VGA_VRETRACE)) {
+    }
+    while (machine::InPortB(machine::VGA_INPUT_STATUS_1) & machine::VGA_VRETRACE) {
+    }
+}
+
+// The 72-steps-a-second wait after each of the first two phases, about 3.57 seconds.
+void Pause() {
+    const int32_t t0 = GetTime();
+    while (ElapsedScaled(t0, 72) <= 256) {
+    }
+}
+
+// The smear and the dissolve go over 640 x 480 pixels whatever the file holds. A picture
+// of another size is placed top left on black and cut at the edges, so nothing reads past
+// it; a picture that cannot be loaded at all is null and its phase is left out.
+image_c* LoadIntroPicture(const char* name) {
+    image_c* picture = LoadJPG(name);
+    if (!picture || (picture->width == INTRO_WIDTH && picture->height == INTRO_HEIGHT)) {
+        return picture;
+    }
+    ReportError(0, "PlayIntro()", "%s is %dx%d, shown as 640x480", name,
+                static_cast<int>(picture->width), static_cast<int>(picture->height));
+    image_c* fitted = new (std::nothrow) image_c(INTRO_WIDTH, INTRO_HEIGHT, 32);
+    if (fitted && fitted->pixels) {
+        std::memset(fitted->pixels, 0, static_cast<size_t>(INTRO_PIXELS) * 4);
+        fitted->Blit(0, 0, picture);
+    } else {
+        delete fitted;
+        fitted = nullptr;
+    }
+    delete picture;
+    return fitted;
+}
+
+void ClearTopRows(image_c& picture) {
+    std::memset(picture.pixels, 0, static_cast<size_t>(10) * INTRO_WIDTH * 4);
+}
+
+// Phase 1. Only a release of the left button cuts it short, after the frame in progress;
+// every other event is taken, one a frame, and dropped.
+void Smear(image_c& picture, image_c& back) {
+    ClearTopRows(picture);
+    ClearTopRows(back);
+    const int32_t t0 = GetTime();
+    bool released = false;
+    int32_t a = 0;
+    do {
+        a = ElapsedScaled(t0, 64);
+        const int32_t n = SmearWidth(a);
+        BuildDivideTable(n);
+        if (eventManager && eventManager->Pending()) {
+            if (eventManager->GetEvent().kind == EVENT_LEFT_UP) released = true;
+        }
+        SmearFrame(picture, back, n);
+        vesa->Flip();
+    } while (a <= 255 && !released);
+}
+
+}  // namespace
+
+void DissolveScreen(dissolvemap_t kind, const image_c* picture) {
+    if (!vesa) return;
+    uint8_t* map = new (std::nothrow) uint8_t[INTRO_PIXELS];
+    if (!map) return;
+    if (kind == DISSOLVE_WAVE) {
+        FillWaveMap(map);
+    } else {
+        FillNoiseMap(map);
+    }
+    const int32_t start = DissolveStartOffset(kind);
+    const int32_t t0 = GetTime();
+    int32_t level = 0;
+    do {
+        level = ElapsedScaled(t0, 72) + start;
+        WaitForRetraceEnd();
+        DissolveStep(map, level, vesa->screen, picture);
+    } while (level <= 256);
+    delete[] map;
+}
+
+void PlayIntro() {
+    image_c* back = vesa ? vesa->backBuffer : nullptr;
+    if (!back || !back->pixels || back->width != INTRO_WIDTH || back->height != INTRO_HEIGHT) {
+        return;
+    }
+
+    if (image_c* first = LoadIntroPicture("vorn.jpg")) {
+        Smear(*first, *back);
+        delete first;
+        Pause();
+    }
+
+    if (image_c* second = LoadIntroPicture("in1.jpg")) {
+        if (vesa->screen.bpp == 32) {
+            DissolveScreen(DISSOLVE_WAVE, second);
+        } else {
+            // A 15- or 16-bit screen cannot take the picture's pixels as they are: it goes
+            // to black along the wave, then shows the picture at once.
+            DissolveScreen(DISSOLVE_WAVE, nullptr);
+            back->Blit(0, 0, second, 0, 0, INTRO_WIDTH, INTRO_HEIGHT, -1, -1, -1, -1);
+            vesa->Flip();
+        }
+        delete second;
+        Pause();
+    }
+
+    DissolveScreen(DISSOLVE_NOISE, nullptr);
+}

@@ -96,8 +96,7 @@ const slide_t slideTable[SLIDE_COUNT] = {
     {"209.JPG", "Gemeindesaal, front door\nSaturday, 17:30",
      "A breath of fresh air. The snowman by the door now wears a VORN shirt.", 2},
     {"210.JPG", "Gemeindesaal, stage\nSaturday, 18:55",
-     "Deadline. Every entry is in, and the big screen goes dark for the first time in a day.",
-     2},
+     "Deadline. Every entry is in, and the big screen goes dark for the first time in a day.", 2},
 
     // Chapter 2: the competitions.
     {"300.JPG", "Gemeindesaal, stage\nSaturday, 20:00",
@@ -171,7 +170,8 @@ const slide_t slideTable[SLIDE_COUNT] = {
      "It comes back a little wider than it left.",
      3},
     {"502.JPG", "Glimmerau, village square\nSunday, 10:30",
-     "Breakfast in the snow: rolls from the B\x84" "ckerei and tea in the hall's last clean cups.",
+     "Breakfast in the snow: rolls from the B\x84"
+     "ckerei and tea in the hall's last clean cups.",
      3},
 
     // Chapter 5: the journey home.
@@ -196,7 +196,6 @@ const slide_t slideTable[SLIDE_COUNT] = {
      "Sch\x94n war's.",
      0},
     {"603.JPG", "",
-     "Thank you, Glimmerau, and thank you to everybody who came, helped, cooked and carried.",
-     0},
+     "Thank you, Glimmerau, and thank you to everybody who came, helped, cooked and carried.", 0},
     {"604.JPG", "", "See you next winter.\n", 0},
 };
