@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "app/timebase.h"
@@ -119,6 +120,7 @@ class snapshots_t {
     std::vector<std::vector<uint8_t>> taken;  // empty where the time never came
 
     void PutEventAt(double seconds, event_t event) { events.push_back({seconds, event, false}); }
+    void DoAt(double seconds, void (*action)()) { actions.push_back({seconds, action}); }
 
   private:
     struct timedevent_t {
@@ -136,6 +138,9 @@ class snapshots_t {
             taken[i].assign(s->pixels, s->pixels + static_cast<size_t>(s->width) * s->height *
                                                        s->bytesPerPixel);
         }
+        for (auto& [seconds, action] : actions) {
+            if (action && now >= seconds) std::exchange(action, nullptr)();
+        }
         for (timedevent_t& e : events) {
             if (!e.done && now >= e.seconds && eventManager) {
                 eventManager->PutEvent(e.event);
@@ -147,6 +152,7 @@ class snapshots_t {
     std::vector<double> due;
     bool screen;
     std::vector<timedevent_t> events;
+    std::vector<std::pair<double, void (*)()>> actions;
     int64_t origin_ns = 0;
     static inline snapshots_t* active = nullptr;
 };
