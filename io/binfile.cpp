@@ -207,6 +207,22 @@ void binfile::applyFill(uint8_t* destination, int32_t missing) {
 }
 
 int32_t binfile::bufferedRead(uint8_t* destination, int32_t count) {
+    // A device that holds more than the stream's length (a file grown behind our back)
+    // must not carry the position past the length.
+    int32_t missing = 0;
+    if (seekable() && count > length - position) {
+        missing = count - (length - position);
+        count = length - position;
+    }
+    const int32_t r = count > 0 ? bufferedReadUpTo(destination, count) : 0;
+    if (missing > 0) {
+        readError = 1;
+        applyFill(destination + r, count - r + missing);
+    }
+    return r;
+}
+
+int32_t binfile::bufferedReadUpTo(uint8_t* destination, int32_t count) {
     if (!buffer || !seekable()) {
         if (!seekable() && position > INT32_MAX - count) count = INT32_MAX - position;
         const int32_t r = Min(Positive(deviceRead(destination, count)), count);
@@ -637,6 +653,12 @@ bool PutBE(binfile& f, uint32_t v) {
 }  // namespace
 
 uint8_t binfile::getU8() {
+    // The common case of the loaders: the next byte is already buffered.
+    if (!forwardTarget && bufferIndex < bufferFill && position < length && (mode & BF_READ) &&
+        seekable()) {
+        ++position;
+        return buffer[bufferIndex++];
+    }
     return static_cast<uint8_t>(Take<1>(*this, true).le());
 }
 int8_t binfile::getS8() {

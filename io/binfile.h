@@ -157,6 +157,7 @@ class binfile {
     binfile* finalTarget();
     bool seekable() const { return (mode & BF_SEEK) != 0; }
     int32_t bufferedRead(uint8_t* destination, int32_t count);
+    int32_t bufferedReadUpTo(uint8_t* destination, int32_t count);
     int32_t readAny(void* destination, int32_t count, bool advance);
     int32_t writeSeekable(const uint8_t* source, int32_t count);
     int32_t copyIntoBuffer(const uint8_t* source, int32_t count);

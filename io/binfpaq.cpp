@@ -1,5 +1,6 @@
 #include "io/binfpaq.h"
 
+#include <bit>
 #include <cstring>
 #include <initializer_list>
 #include <new>
@@ -66,86 +67,187 @@ uint32_t pakentry_t::Length() const {
 
 // --- the decoder -------------------------------------------------------------------------
 
-bool DecodeMember(const uint8_t* stored, int32_t storedSize, uint8_t* content, int32_t size) {
-    if (!stored || !content || storedSize < 8 || size < 0) return false;
-    const uint32_t symbols = Le32(stored);
-    const int32_t nodeCount = Le16(stored + 4);
-    const int32_t treeEnd = 8 + 4 * nodeCount;
-    if (treeEnd > storedSize) return false;
-    const uint8_t* nodes = stored + 8;
+namespace {
 
-    // One output position per 16-bit hash of the last three bytes; -1 is "none".
-    int32_t* table = new (std::nothrow) int32_t[65536];
-    if (!table) return false;
-    std::memset(table, 0xFF, 65536 * sizeof(int32_t));
-    uint32_t prev1 = 0, prev2 = 0;
-    int32_t predicted = -1;
+// Codes are looked up LOOKUP_BITS at a time; longer codes continue bit by bit.
+constexpr int LOOKUP_BITS = 12;
+constexpr int LOOKUP_SIZE = 1 << LOOKUP_BITS;
 
-    auto produce = [&](uint8_t x, int32_t q) {
-        content[q] = x;
-        const uint32_t h = (prev2 * 15625u + prev1 * 27861u + x * 41679u) & 0xFFFFu;
-        predicted = table[h];
-        table[h] = q;
-        prev2 = prev1;
-        prev1 = x;
-    };
+enum : uint8_t { WALK_LEAF, WALK_ON, WALK_OUT };
 
-    const int64_t bitEnd = int64_t{storedSize} * 8;
-    int64_t bit = int64_t{treeEnd} * 8;
-    int32_t j = 0;
-    uint32_t k = 0;
-    bool ok = true;
-    while (bit < bitEnd && j < size && k < symbols) {
+struct walk_t {
+    uint16_t value;  // the symbol of a leaf, or the node where the walk goes on
+    uint8_t bits;    // bits the walk used
+    uint8_t kind;
+};
+
+class decoder_t {
+  public:
+    decoder_t(const uint8_t* stored, int32_t storedSize, uint8_t* content, int32_t size)
+        : stored(stored), content(content), size(size), bitEnd(int64_t{storedSize} * 8) {}
+
+    bool Run() {
+        symbols = Le32(stored);
+        nodeCount = Le16(stored + 4);
+        const int64_t treeEnd = 8 + 4 * int64_t{nodeCount};
+        if (treeEnd * 8 > bitEnd) return false;
+        nodes = stored + 8;
+        bit = treeEnd * 8;
+
+        table = new (std::nothrow) int32_t[65536];
+        lookup = new (std::nothrow) walk_t[LOOKUP_SIZE];
+        const bool ok = table && lookup && Decode();
+        delete[] table;
+        delete[] lookup;
+        return ok;
+    }
+
+  private:
+    // The same walk as bit by bit, over the low bits of pattern, stopping after
+    // LOOKUP_BITS steps.
+    walk_t Walk(uint32_t pattern) const {
         uint32_t node = 0;
-        bool consumed = false;
-        for (;;) {
-            if (node >= static_cast<uint32_t>(nodeCount)) {
-                ok = false;
-                break;
+        for (int used = 0;; ++used) {
+            if (node >= nodeCount) return {0, static_cast<uint8_t>(used), WALK_OUT};
+            const uint16_t first = Le16(nodes + 4 * node);
+            if (first == 0)
+                return {Le16(nodes + 4 * node + 2), static_cast<uint8_t>(used), WALK_LEAF};
+            if (used == LOOKUP_BITS)
+                return {static_cast<uint16_t>(node), static_cast<uint8_t>(used), WALK_ON};
+            const uint16_t step = ((pattern >> used) & 1) ? Le16(nodes + 4 * node + 2) : first;
+            node = (node + step) & 0xFFFFu;
+        }
+    }
+
+    // One symbol; false when the walk leaves the node table or runs out of bits.
+    bool NextSymbol(uint16_t& symbol, bool& consumed) {
+        uint32_t node = 0;
+        consumed = false;
+        if (bitEnd - bit >= 64) {
+            const int64_t at = bit >> 3;
+            uint64_t window;
+            std::memcpy(&window, stored + at, sizeof window);
+            if constexpr (std::endian::native == std::endian::big)
+                window = __builtin_bswap64(window);
+            window >>= (bit & 7);
+            const walk_t& w = lookup[window & (LOOKUP_SIZE - 1)];
+            bit += w.bits;
+            consumed = w.bits != 0;
+            if (w.kind == WALK_LEAF) {
+                symbol = w.value;
+                return true;
             }
+            if (w.kind == WALK_OUT) return false;
+            node = w.value;
+        }
+        for (;;) {
+            if (node >= nodeCount) return false;
             const uint8_t* n = nodes + 4 * node;
             const uint16_t first = Le16(n);
-            if (first == 0) break;
-            if (bit >= bitEnd) {
-                ok = false;
-                break;
+            if (first == 0) {
+                symbol = Le16(n + 2);
+                return true;
             }
+            if (bit >= bitEnd) return false;
             const int b = (stored[bit >> 3] >> (bit & 7)) & 1;
             ++bit;
             consumed = true;
             node = (node + (b ? Le16(n + 2) : first)) & 0xFFFFu;
         }
-        if (!ok) break;
-        const uint16_t symbol = Le16(nodes + 4 * node + 2);
-        ++k;
-        const int kind = symbol >> 14;
-        if (kind == 0) {
-            produce(static_cast<uint8_t>(symbol), j++);
-        } else if (kind == 1) {
-            // A tree that is a single leaf reads no bits: all remaining symbols are this
-            // one, and they produce nothing.
-            if (!consumed) k = symbols;
-        } else {
-            const int32_t run = ((symbol >> 8) & 63) + 3;
-            if (run > size - j) {
-                ok = false;
-                break;
+    }
+
+    bool Decode() {
+        std::memset(table, 0xFF, 65536 * sizeof(int32_t));
+        for (uint32_t i = 0; i < LOOKUP_SIZE; ++i) lookup[i] = Walk(i);
+        // The context: the last two bytes produced and where the last three ended before.
+        uint32_t prev1 = 0, prev2 = 0;
+        int32_t predicted = -1;
+        int32_t j = 0;
+        uint32_t k = 0;
+        while (bit < bitEnd && j < size && k < symbols) {
+            uint16_t symbol;
+            bool consumed;
+            if (!NextSymbol(symbol, consumed)) return false;
+            ++k;
+            const int kind = symbol >> 14;
+            if (kind == 0) {
+                const uint32_t x = symbol & 0xFFu;
+                content[j] = static_cast<uint8_t>(x);
+                const uint32_t h = (prev2 * 15625u + prev1 * 27861u + x * 41679u) & 0xFFFFu;
+                predicted = table[h];
+                table[h] = j++;
+                prev2 = prev1;
+                prev1 = x;
+                continue;
             }
+            if (kind == 1) {
+                // A tree that is a single leaf reads no bits: every remaining symbol is
+                // this one, and none of them produces anything.
+                if (!consumed) k = symbols;
+                continue;
+            }
+            const int32_t length = ((symbol >> 8) & 63) + 3;
+            if (length > size - j) return false;
             if (kind == 2) {
-                for (int32_t t = 0; t < run; ++t) produce(static_cast<uint8_t>(symbol), j++);
-            } else {
-                if (predicted < 0) {
-                    ReportError(2, MODULE, "hashlookup failed");
-                    ok = false;
-                    break;
+                const uint32_t x = symbol & 0xFFu;
+                // From the third byte on, every byte of a run has the same context, so
+                // only the last two updates of the table survive.
+                int32_t t = 0;
+                for (; t < 3 && t < length; ++t) {
+                    content[j] = static_cast<uint8_t>(x);
+                    const uint32_t h = (prev2 * 15625u + prev1 * 27861u + x * 41679u) & 0xFFFFu;
+                    predicted = table[h];
+                    table[h] = j++;
+                    prev2 = prev1;
+                    prev1 = x;
                 }
-                const int32_t p = predicted;
-                for (int32_t t = 1; t <= run; ++t) produce(content[p + t], j++);
+                if (t < length) {
+                    const int32_t rest = length - t;
+                    std::memset(content + j, static_cast<int>(x), static_cast<size_t>(rest));
+                    j += rest;
+                    predicted = j - 2;
+                    table[(x * (15625u + 27861u + 41679u)) & 0xFFFFu] = j - 1;
+                }
+                continue;
+            }
+            if (predicted < 0) {
+                ReportError(2, MODULE, "hashlookup failed");
+                return false;
+            }
+            // The source always lies before the bytes being produced, so the copy may
+            // overlap them byte by byte.
+            const uint8_t* from = content + predicted + 1;
+            for (int32_t t = 0; t < length; ++t) {
+                const uint32_t x = from[t];
+                content[j] = static_cast<uint8_t>(x);
+                const uint32_t h = (prev2 * 15625u + prev1 * 27861u + x * 41679u) & 0xFFFFu;
+                predicted = table[h];
+                table[h] = j++;
+                prev2 = prev1;
+                prev1 = x;
             }
         }
+        return j == size && k == symbols;
     }
-    delete[] table;
-    return ok && j == size && k == symbols;
+
+    const uint8_t* stored;
+    uint8_t* content;
+    int32_t size;
+    int64_t bitEnd;
+    int64_t bit = 0;
+    uint32_t symbols = 0;
+    uint32_t nodeCount = 0;
+    const uint8_t* nodes = nullptr;
+    int32_t* table = nullptr;
+    walk_t* lookup = nullptr;
+};
+
+}  // namespace
+
+bool DecodeMember(const uint8_t* stored, int32_t storedSize, uint8_t* content, int32_t size) {
+    if (!stored || !content || storedSize < 8 || size < 0) return false;
+    decoder_t decoder(stored, storedSize, content, size);
+    return decoder.Run();
 }
 
 // --- paq -----------------------------------------------------------------------------------

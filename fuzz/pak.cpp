@@ -1,0 +1,54 @@
+// A PAK archive from the input, loaded as "kw3.pak" from a scratch directory; every
+// entry is opened by its name and read through.
+#include <unistd.h>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/errorlog.h"
+#include "io/binfpaq.h"
+
+namespace {
+
+void EnterEmptyDirectory() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    char dir[] = "/tmp/kw3-fuzz-pak-XXXXXX";
+    if (mkdtemp(dir) && chdir(dir) == 0) return;
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    EnterEmptyDirectory();
+    ResetErrorLog();
+    if (size > (1u << 20)) return 0;
+    FILE* out = std::fopen("kw3.pak", "wb");
+    if (!out) std::abort();
+    if (size && std::fwrite(data, 1, size, out) != size) std::abort();
+    std::fclose(out);
+
+    if (LoadPakDirectory()) {
+        for (int32_t i = 0; i < pakDirectoryCount && i < 64; ++i) {
+            char name[PAK_NAME + 1] = {};
+            std::memcpy(name, pakDirectory[i].name, PAK_NAME);
+            binfile* f = OpenAsset(name);
+            if (!f) continue;
+            f->control(CTL_SETBUFFER, nullptr, 1024);
+            uint8_t chunk[4096];
+            const int32_t length = f->control(CTL_LENGTH, nullptr, 0);
+            int32_t total = 0;
+            for (int32_t r; (r = f->read(chunk, sizeof chunk)) > 0;) total += r;
+            if (total > length) std::abort();
+            f->seek(length / 3);
+            f->getU32();
+            f->close();
+            delete f;
+        }
+    }
+    FreePakDirectory();
+    return 0;
+}

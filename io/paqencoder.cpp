@@ -1,0 +1,229 @@
+#include "io/paqencoder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <queue>
+
+namespace {
+
+constexpr int MIN_LENGTH = 3;
+constexpr int MAX_LENGTH = 66;
+constexpr int SYMBOLS = 65536;
+constexpr int PASSES = 3;
+// A symbol that gets its first use also costs a leaf and an internal node in the table.
+constexpr uint32_t NEW_SYMBOL_BITS = 64;
+
+uint16_t Literal(uint8_t b) {
+    return b;
+}
+uint16_t Run(int length, uint8_t b) {
+    return static_cast<uint16_t>(0x8000 | ((length - MIN_LENGTH) << 8) | b);
+}
+uint16_t Match(int length) {
+    return static_cast<uint16_t>(0xC000 | ((length - MIN_LENGTH) << 8));
+}
+
+// Where the decoder's context will point before it produces byte j. It depends only on
+// the bytes produced so far, never on how they were coded, so it can be worked out once.
+std::vector<int32_t> Predictions(const uint8_t* data, int32_t size) {
+    std::vector<int32_t> table(65536, -1);
+    std::vector<int32_t> predicted(static_cast<size_t>(size) + 1, -1);
+    uint32_t prev1 = 0, prev2 = 0;
+    int32_t p = -1;
+    for (int32_t q = 0; q < size; ++q) {
+        predicted[q] = p;
+        const uint32_t x = data[q];
+        const uint32_t h = (prev2 * 15625u + prev1 * 27861u + x * 41679u) & 0xFFFFu;
+        p = table[h];
+        table[h] = q;
+        prev2 = prev1;
+        prev1 = x;
+    }
+    predicted[size] = p;
+    return predicted;
+}
+
+struct Step {
+    uint16_t symbol;
+    uint8_t length;
+};
+
+struct Tree {
+    std::vector<uint8_t> nodes;  // 4 bytes a node, as the member stores them
+    std::vector<uint64_t> code;  // per symbol: bits from the root, first bit lowest
+    std::vector<uint8_t> bits;   // per symbol: code length, 0 when unused
+    bool ok = false;
+};
+
+Tree BuildTree(const std::vector<uint32_t>& counts) {
+    Tree t;
+    t.code.assign(SYMBOLS, 0);
+    t.bits.assign(SYMBOLS, 0);
+    struct Node {
+        uint64_t weight;
+        int32_t child[2];
+        int32_t symbol;
+    };
+    std::vector<Node> pool;
+    using item = std::pair<uint64_t, int32_t>;
+    std::priority_queue<item, std::vector<item>, std::greater<>> heap;
+    for (int s = 0; s < SYMBOLS; ++s) {
+        if (!counts[s]) continue;
+        pool.push_back({counts[s], {-1, -1}, s});
+        heap.push({counts[s], static_cast<int32_t>(pool.size() - 1)});
+    }
+    if (pool.empty()) return t;
+    while (heap.size() > 1) {
+        const item a = heap.top();
+        heap.pop();
+        const item b = heap.top();
+        heap.pop();
+        pool.push_back({a.first + b.first, {a.second, b.second}, -1});
+        heap.push({a.first + b.first, static_cast<int32_t>(pool.size() - 1)});
+    }
+    // Breadth first from the root, so node 0 is the root and every step is forward.
+    const int32_t root = heap.top().second;
+    std::vector<int32_t> order{root};
+    std::vector<int32_t> index(pool.size(), -1);
+    std::vector<uint64_t> path(pool.size(), 0);
+    std::vector<int> depth(pool.size(), 0);
+    index[root] = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        const Node& n = pool[order[i]];
+        if (n.symbol >= 0) continue;
+        for (int side = 0; side < 2; ++side) {
+            const int32_t c = n.child[side];
+            index[c] = static_cast<int32_t>(order.size());
+            depth[c] = depth[order[i]] + 1;
+            if (depth[c] > 64) return t;  // cannot happen below 2^45 symbols; refuse anyway
+            path[c] = path[order[i]] | (uint64_t{static_cast<uint64_t>(side)} << (depth[c] - 1));
+            order.push_back(c);
+        }
+    }
+    if (order.size() > 65535) return t;
+    t.nodes.resize(order.size() * 4);
+    for (size_t i = 0; i < order.size(); ++i) {
+        const Node& n = pool[order[i]];
+        uint16_t first, second;
+        if (n.symbol >= 0) {
+            first = 0;
+            second = static_cast<uint16_t>(n.symbol);
+            t.code[n.symbol] = path[order[i]];
+            t.bits[n.symbol] = static_cast<uint8_t>(depth[order[i]]);
+        } else {
+            first = static_cast<uint16_t>(index[n.child[0]] - static_cast<int32_t>(i));
+            second = static_cast<uint16_t>(index[n.child[1]] - static_cast<int32_t>(i));
+        }
+        t.nodes[4 * i + 0] = static_cast<uint8_t>(first);
+        t.nodes[4 * i + 1] = static_cast<uint8_t>(first >> 8);
+        t.nodes[4 * i + 2] = static_cast<uint8_t>(second);
+        t.nodes[4 * i + 3] = static_cast<uint8_t>(second >> 8);
+    }
+    t.ok = true;
+    return t;
+}
+
+// The cheapest sequence of literals, runs and matches under the given symbol costs,
+// found backwards from the end.
+std::vector<Step> Parse(const uint8_t* data, int32_t size, const std::vector<int32_t>& predicted,
+                        const std::vector<uint32_t>& cost) {
+    std::vector<uint64_t> best(static_cast<size_t>(size) + 1, 0);
+    std::vector<Step> choice(static_cast<size_t>(size));
+    int32_t runEnd = size;  // first position after the run of equal bytes containing j
+    for (int32_t j = size - 1; j >= 0; --j) {
+        if (j + 1 < size && data[j + 1] != data[j]) runEnd = j + 1;
+        Step pick{Literal(data[j]), 1};
+        uint64_t pickCost = cost[pick.symbol] + best[j + 1];
+        const int32_t room = std::min<int32_t>(MAX_LENGTH, size - j);
+        const int32_t run = std::min(room, runEnd - j);
+        for (int32_t length = MIN_LENGTH; length <= run; ++length) {
+            const uint16_t s = Run(length, data[j]);
+            const uint64_t c = cost[s] + best[j + length];
+            if (c <= pickCost) {
+                pickCost = c;
+                pick = {s, static_cast<uint8_t>(length)};
+            }
+        }
+        const int32_t p = predicted[j];
+        if (p >= 0) {
+            int32_t match = 0;
+            while (match < room && data[p + 1 + match] == data[j + match]) ++match;
+            for (int32_t length = MIN_LENGTH; length <= match; ++length) {
+                const uint16_t s = Match(length);
+                const uint64_t c = cost[s] + best[j + length];
+                if (c <= pickCost) {
+                    pickCost = c;
+                    pick = {s, static_cast<uint8_t>(length)};
+                }
+            }
+        }
+        best[j] = pickCost;
+        choice[j] = pick;
+    }
+    std::vector<Step> steps;
+    for (int32_t j = 0; j < size; j += choice[j].length) steps.push_back(choice[j]);
+    return steps;
+}
+
+std::vector<uint8_t> Emit(const std::vector<Step>& steps, const Tree& tree) {
+    std::vector<uint8_t> out(8);
+    const uint32_t s = static_cast<uint32_t>(steps.size());
+    const uint32_t m = static_cast<uint32_t>(tree.nodes.size() / 4);
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(s >> (8 * i));
+    out[4] = static_cast<uint8_t>(m);
+    out[5] = static_cast<uint8_t>(m >> 8);
+    out.insert(out.end(), tree.nodes.begin(), tree.nodes.end());
+    uint64_t acc = 0;
+    int filled = 0;
+    for (const Step& step : steps) {
+        uint64_t code = tree.code[step.symbol];
+        int n = tree.bits[step.symbol];
+        while (n > 0) {
+            const int take = std::min(n, 32);
+            acc |= (code & ((uint64_t{1} << take) - 1)) << filled;
+            filled += take;
+            code >>= take;
+            n -= take;
+            while (filled >= 8) {
+                out.push_back(static_cast<uint8_t>(acc));
+                acc >>= 8;
+                filled -= 8;
+            }
+        }
+    }
+    if (filled > 0) out.push_back(static_cast<uint8_t>(acc));
+    // A tree of one leaf reads no bits, but the decoder only starts while a byte is left.
+    if (out.size() == 8 + tree.nodes.size()) out.push_back(0);
+    return out;
+}
+
+}  // namespace
+
+bool EncodeMember(const uint8_t* data, int32_t size, std::vector<uint8_t>& out) {
+    out.clear();
+    if (!data || size <= 0) return false;
+    const std::vector<int32_t> predicted = Predictions(data, size);
+
+    // First guess: a byte costs eight bits, anything longer a little more.
+    std::vector<uint32_t> cost(SYMBOLS, 12);
+    for (int b = 0; b < 256; ++b) cost[Literal(static_cast<uint8_t>(b))] = 8;
+    std::vector<uint8_t> bestOut;
+    for (int pass = 0; pass < PASSES; ++pass) {
+        const std::vector<Step> steps = Parse(data, size, predicted, cost);
+        std::vector<uint32_t> counts(SYMBOLS, 0);
+        for (const Step& s : steps) ++counts[s.symbol];
+        const Tree tree = BuildTree(counts);
+        if (!tree.ok) break;
+        std::vector<uint8_t> coded = Emit(steps, tree);
+        if (bestOut.empty() || coded.size() < bestOut.size()) bestOut.swap(coded);
+        // Unused symbols are priced as if they joined at about the depth of the rarest.
+        uint32_t deepest = 1;
+        for (int s = 0; s < SYMBOLS; ++s) deepest = std::max<uint32_t>(deepest, tree.bits[s]);
+        for (int s = 0; s < SYMBOLS; ++s) {
+            cost[s] = counts[s] ? tree.bits[s] : deepest + 1 + NEW_SYMBOL_BITS;
+        }
+    }
+    if (bestOut.empty() || bestOut.size() >= static_cast<size_t>(size)) return false;
+    out.swap(bestOut);
+    return true;
+}

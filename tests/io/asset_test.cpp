@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/errorlog.h"
+#include "archives.h"
+#include "io/binfpaq.h"
+#include "samples.h"
+
+namespace {
+
+using bytes_t = std::vector<uint8_t>;
+
+std::vector<std::string> Messages() {
+    std::vector<std::string> v;
+    for (int i = 0; i < ErrorLogCount(); ++i) v.push_back(ErrorLogEntry(i).message);
+    return v;
+}
+
+bytes_t ReadAll(binfile& f) {
+    bytes_t v(static_cast<size_t>(f.control(CTL_LENGTH, nullptr, 0)));
+    const int32_t n = static_cast<int32_t>(v.size());
+    if (n > 0) {
+        EXPECT_EQ(f.read(v.data(), n), n);
+    }
+    return v;
+}
+
+// Both archives staged in a scratch directory and opened as the start-up opens them.
+class Assets : public testing::Test {
+  protected:
+    void Stage(const bytes_t* paqImage, const bytes_t* pakImage) {
+        if (paqImage) fixture::WriteFile("kw3.paq", *paqImage);
+        if (pakImage) fixture::WriteFile("kw3.pak", *pakImage);
+        ResetErrorLog();
+        pakLoaded = LoadPakDirectory();
+        OpenPaqArchive();
+    }
+    void TearDown() override {
+        FreePakDirectory();
+        ClosePaqArchive();
+        paqPresent = 0;
+        ResetErrorLog();
+    }
+    // The content OpenAsset serves for name, or "null".
+    std::string Serve(const char* name) {
+        std::unique_ptr<binfile> f(OpenAsset(name));
+        if (!f) return "null";
+        EXPECT_EQ(f->getMode(), BF_OPEN | BF_READ | BF_SEEK);
+        const bytes_t v = ReadAll(*f);
+        EXPECT_EQ(f->close(), 0);
+        return std::string(v.begin(), v.end());
+    }
+    fixture::scratchdir_t dir;
+    int pakLoaded = 0;
+};
+
+bytes_t Text(const char* s) {
+    return bytes_t(s, s + std::char_traits<char>::length(s));
+}
+
+TEST_F(Assets, PlainFilesThenKpaqThenPak) {
+    const bytes_t paqImage = fixture::Kpaq({{"MOUSE.TGA", Text("paq mouse")},
+                                            {"001.JPG", Text("paq photo, first")},
+                                            {"FONT.TGA", Text("paq font")},
+                                            {"001.JPG", Text("paq photo, later")}});
+    const bytes_t pakImage = fixture::Pak({{"mouse.tga", Text("pak mouse")},
+                                           {"only.pak", Text("pak only")},
+                                           {"pics/002.jpg", Text("pak picture in a folder")},
+                                           {"data\\001.JPG", Text("pak photo in data")}});
+    fixture::WriteFile("mouse.tga", Text("plain mouse"));
+    Stage(&paqImage, &pakImage);
+    ASSERT_EQ(pakLoaded, 1);
+    ASSERT_EQ(paqPresent, 1);
+
+    struct Case {
+        const char* name;
+        const char* served;
+    };
+    const Case cases[] = {
+        {"mouse.tga", "plain mouse"},
+        {"font.tga", "paq font"},
+        {"001.jpg", "paq photo, later"},
+        {"data\\001.JPG", "paq photo, later"},  // KPAQ looks at the last component only
+        {"only.pak", "pak only"},
+        {"ONLY.PAK", "pak only"},
+        {"PICS\\002.JPG", "pak picture in a folder"},
+        {"pics/002.jpg", "null"},
+        {"002.jpg", "null"},
+        {"nowhere.mod", "null"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Serve(c.name), c.served);
+    }
+    EXPECT_EQ(ErrorLogCount(), 0);
+    // Closing PAK members left the archive open for the next one.
+    EXPECT_EQ(pakArchiveFile.getMode(), BF_OPEN | BF_READ | BF_SEEK);
+    EXPECT_EQ(Serve("only.pak"), "pak only");
+}
+
+TEST_F(Assets, MissingOrBrokenArchives) {
+    const bytes_t pakImage = fixture::Pak({{"a.mod", Text("module")}});
+    Stage(nullptr, &pakImage);
+    EXPECT_EQ(paqPresent, 0);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"kw3.paq is missing or corrupted!"});
+    EXPECT_EQ(ErrorLogEntry(0).level, 1);
+    EXPECT_STREQ(ErrorLogEntry(0).module, "main");
+    EXPECT_EQ(Serve("a.mod"), "module");
+    TearDown();
+
+    // An archive without entries: each name that is no plain file is reported, then
+    // the PAK archive still serves it.
+    const bytes_t empty = {'K', 'P', 'A', 'Q', 0, 0, 0, 0};
+    Stage(&empty, &pakImage);
+    EXPECT_EQ(paqPresent, 1);
+    EXPECT_EQ(Serve("a.mod"), "module");
+    EXPECT_EQ(Messages(),
+              (std::vector<std::string>{"paq::setArchive: ERROR - couldn't read archive directory",
+                                        "file a.mod not found!"}));
+    EXPECT_EQ(MaxErrorLevel(), 2);
+}
+
+TEST_F(Assets, PakDirectoriesThatDoNotHold) {
+    bytes_t bigCount = fixture::Pak({{"a", Text("x")}});
+    fixture::Put32(bigCount, 8, 0x7FFFFFC0);  // claims 33 million entries
+    bytes_t negative = fixture::Pak({{"a", Text("x")}});
+    fixture::Put32(negative, 8, 0x80000000);
+    bytes_t farDirectory = fixture::Pak({{"a", Text("x")}});
+    fixture::Put32(farDirectory, 4, 0xFFFFFFF0);
+    bytes_t windowPastEnd = fixture::Pak({{"a", Text("xyz")}});
+    fixture::Put32(windowPastEnd, 12 + 3 + 60, 1000);
+    struct Case {
+        const char* what;
+        bytes_t image;
+        int loaded;
+        int32_t count;
+        std::string served;
+    };
+    // A window longer than the file is cut at its end, directory bytes and all.
+    const std::string toTheEnd(windowPastEnd.begin() + 12, windowPastEnd.end());
+    const Case cases[] = {
+        {"wrong signature", {'P', 'A', 'C', 'X', 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, "null"},
+        {"a count beyond the file", bigCount, 1, 1, "x"},
+        {"a negative count", negative, 0, 0, "null"},
+        {"a directory past the end", farDirectory, 1, 0, "null"},
+        {"a member longer than the file", windowPastEnd, 1, 1, toTheEnd},
+        {"empty file", {}, 0, 0, "null"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Stage(nullptr, &c.image);
+        EXPECT_EQ(pakLoaded, c.loaded);
+        EXPECT_EQ(pakDirectoryCount, c.count);
+        EXPECT_EQ(Serve("a"), c.served);
+        TearDown();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,317 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/errorlog.h"
+#include "archives.h"
+#include "io/binfpaq.h"
+#include "io/memfile.h"
+#include "io/paqencoder.h"
+#include "recfile.h"
+#include "samples.h"
+
+namespace {
+
+using bytes_t = std::vector<uint8_t>;
+
+std::vector<std::string> Messages() {
+    std::vector<std::string> v;
+    for (int i = 0; i < ErrorLogCount(); ++i) v.push_back(ErrorLogEntry(i).message);
+    return v;
+}
+
+// Five nodes: 0 -> (1: 'A' | 2), 2 -> (3: run of four 'B' | 4: match of three).
+bytes_t Block(uint32_t symbols, std::vector<uint8_t> bitstream) {
+    bytes_t b = {0,    0, 0, 0, 5, 0, 0, 0, 1,    0,    2, 0, 0, 0,
+                 0x41, 0, 1, 0, 2, 0, 0, 0, 0x42, 0x81, 0, 0, 0, 0xC0};
+    fixture::Put32(b, 0, symbols);
+    b.insert(b.end(), bitstream.begin(), bitstream.end());
+    return b;
+}
+
+TEST(DecodeMember, DecodesTheCodeTreeAndTheContext) {
+    struct Case {
+        const char* what;
+        bytes_t stored;
+        int32_t size;
+        bool ok;
+        bytes_t content;  // checked when ok
+        std::vector<std::string> log;
+    };
+    // Node 0 steps forward to node 1 on either bit, node 1 back to node 0.
+    const bytes_t loop = {1, 0, 0, 0, 2, 0, 0, 0, 1, 0, 1, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xAA, 0x55};
+    const Case cases[] = {
+        {"four literals and a match over its own output",
+         Block(5, {0x30}),
+         7,
+         true,
+         bytes_t(7, 0x41),
+         {}},
+        {"a literal and a run", Block(2, {0x02}), 5, true, {0x41, 0x42, 0x42, 0x42, 0x42}, {}},
+        {"a match without a prediction", Block(3, {0x0C}), 5, false, {}, {"hashlookup failed"}},
+        {"no bit stream at all", Block(5, {}), 7, false, {}, {}},
+        {"more symbols than the content holds", Block(6, {0x30}), 7, false, {}, {}},
+        {"fewer symbols than the content needs", Block(4, {0x30}), 7, false, {}, {}},
+        {"a match that runs past the size", Block(5, {0x30}), 6, false, {}, {}},
+        {"a run that runs past the size", Block(2, {0x02}), 4, false, {}, {}},
+        {"bits run out inside a code", Block(9, {0x95}), 40, false, {}, {}},
+        {"a step out of the node table",
+         {1, 0, 0, 0, 1, 0, 0, 0, 0x10, 0, 0x10, 0, 0},
+         1,
+         false,
+         {},
+         {}},
+        {"a node table longer than the block",
+         {1, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0x41, 0},
+         1,
+         false,
+         {},
+         {}},
+        {"steps that lead round in a circle", loop, 1, false, {}, {}},
+        {"a header cut short", {1, 0, 0, 0, 1}, 1, false, {}, {}},
+        {"one leaf: runs without reading bits",
+         {3, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0x5A, 0xBF, 0},
+         198,
+         true,
+         bytes_t(198, 0x5A),
+         {}},
+        {"one leaf that produces nothing, four billion times",
+         {0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0, 0, 0, 0x40, 0},
+         1,
+         false,
+         {},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetErrorLog();
+        bytes_t out(static_cast<size_t>(c.size) + 1, 0xEE);
+        EXPECT_EQ(DecodeMember(c.stored.data(), static_cast<int32_t>(c.stored.size()), out.data(),
+                               c.size),
+                  c.ok);
+        if (c.ok) {
+            EXPECT_EQ(bytes_t(out.begin(), out.begin() + c.size), c.content);
+        }
+        EXPECT_EQ(out[c.size], 0xEE);  // nothing written past the size
+        EXPECT_EQ(Messages(), c.log);
+    }
+    uint8_t one = 0;
+    EXPECT_FALSE(DecodeMember(nullptr, 10, &one, 1));
+    EXPECT_FALSE(DecodeMember(Block(5, {0x30}).data(), 29, nullptr, 7));
+}
+
+TEST(EncodeMember, ContentDecodesBackAndShrinksWhereItCan) {
+    struct Case {
+        const char* what;
+        bytes_t content;
+        double atMost;  // coded size as a share of the content; 0: must be stored
+    };
+    const Case cases[] = {
+        {"empty", {}, 0},
+        {"one byte", {42}, 0},
+        {"noise", samples::Noise(5000), 0},
+        {"runs", samples::Runs(50000), 0.2},
+        {"one value", bytes_t(6600, 0), 0.05},
+        {"text", samples::Text(60000), 0.5},
+        {"picture with alpha", samples::Picture(128, 96), 0.9},
+        {"module", samples::Module(8, 20000), 0.8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t size = static_cast<int32_t>(c.content.size());
+        bytes_t coded;
+        const bool packed = EncodeMember(c.content.data(), size, coded);
+        EXPECT_EQ(packed, c.atMost > 0);
+        if (!packed) {
+            EXPECT_TRUE(coded.empty());
+            continue;
+        }
+        EXPECT_LE(coded.size(), c.atMost * size);
+        bytes_t back(c.content.size());
+        ASSERT_TRUE(
+            DecodeMember(coded.data(), static_cast<int32_t>(coded.size()), back.data(), size));
+        EXPECT_EQ(back, c.content);
+    }
+}
+
+TEST(PaqArchive, SetArchiveRefusesWhatIsNoArchive) {
+    bytes_t twoClaimed = fixture::Kpaq({{"A", {1, 2, 3}}});
+    fixture::Put32(twoClaimed, 4, 2);
+    bytes_t huge = fixture::Kpaq({{"A", {1, 2, 3}}});
+    fixture::Put32(huge, 4, 0xFFFFFFFF);
+    bytes_t wrapping = fixture::Kpaq({{"A", {1, 2, 3}}});
+    fixture::Put32(wrapping, 4, 0x9D89D89E);  // 26 x (N + 1) wraps to a small 32-bit number
+    struct Case {
+        const char* what;
+        bytes_t archive;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"empty", {}, "paq::setArchive: ERROR - could not read archive header"},
+        {"short header",
+         {'K', 'P', 'A', 'Q', 1},
+         "paq::setArchive: ERROR - could not read archive header"},
+        {"wrong signature",
+         {'K', 'P', 'A', 'X', 1, 0, 0, 0},
+         "paq::setArchive: ERROR - file doesn't seem to be in PAQ format"},
+        {"no entries",
+         {'K', 'P', 'A', 'Q', 0, 0, 0, 0},
+         "paq::setArchive: ERROR - couldn't read archive directory"},
+        {"a directory cut short", twoClaimed,
+         "paq::setArchive: ERROR - couldn't read archive directory"},
+        {"an entry count of four billion", huge,
+         "paq::setArchive: ERROR - couldn't read archive directory"},
+        {"an entry count whose size wraps", wrapping,
+         "paq::setArchive: ERROR - couldn't read archive directory"},
+        {"a valid archive", fixture::Kpaq({{"A", {1, 2, 3}}}), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetErrorLog();
+        memfile archive;
+        archive.open(c.archive.data(), static_cast<int32_t>(c.archive.size()));
+        paq member;
+        EXPECT_EQ(member.setArchive(&archive), c.message ? 0 : 1);
+        if (c.message) {
+            ASSERT_EQ(ErrorLogCount(), 1);
+            EXPECT_EQ(ErrorLogEntry(0).level, 1);
+            EXPECT_STREQ(ErrorLogEntry(0).module, "binfpaq");
+            EXPECT_STREQ(ErrorLogEntry(0).message, c.message);
+        } else {
+            EXPECT_EQ(ErrorLogCount(), 0);
+        }
+    }
+
+    ResetErrorLog();
+    recfile sequential(fixture::Kpaq({{"A", {1, 2, 3}}}));
+    sequential.open(BF_READ);
+    sequential.getU8();
+    paq member;
+    EXPECT_EQ(member.setArchive(&sequential), 0);
+    EXPECT_EQ(Messages(),
+              std::vector<std::string>{"paq::setArchive: ERROR - archive file is not seekable"});
+}
+
+class PaqMember : public testing::Test {
+  protected:
+    void SetUp() override { ResetErrorLog(); }
+    int Open(const bytes_t& image, const char* name) {
+        bytes = image;
+        archive.open(bytes.data(), static_cast<int32_t>(bytes.size()));
+        member.setArchive(&archive);
+        return member.openMember(name);
+    }
+    bytes_t Content() {
+        bytes_t v(static_cast<size_t>(member.control(CTL_LENGTH, nullptr, 0)));
+        EXPECT_EQ(member.read(v.data(), static_cast<int32_t>(v.size())),
+                  static_cast<int32_t>(v.size()));
+        return v;
+    }
+    fixture::scratchdir_t dir;
+    bytes_t bytes;
+    memfile archive;
+    paq member;
+};
+
+TEST_F(PaqMember, NamesAreMatchedByTheirLastComponentInUpperCase) {
+    const bytes_t image = fixture::Kpaq({{"FONT.TGA", samples::Text(3000)},
+                                         {"001.JPG", {1, 2, 3}},
+                                         {"001.JPG", {4, 5, 6, 7}},
+                                         {"mixed.Case", {9}}});
+    struct Case {
+        const char* name;
+        int result;
+        bytes_t content;
+    };
+    const Case cases[] = {
+        {"font.tga", 0, samples::Text(3000)},
+        {"001.JPG", 0, {4, 5, 6, 7}},  // the later of two entries
+        {"C:\\SHOW\\photos/001.jpg", 0, {4, 5, 6, 7}},
+        {"d:001.jpg", 0, {4, 5, 6, 7}},
+        {"mixed.case", -1, {}},  // entries are stored in upper case; this one is not
+        {"missing.tga", -1, {}},
+        {"", -1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Open(image, c.name), c.result);
+        if (c.result == 0) {
+            EXPECT_EQ(Content(), c.content);
+        }
+    }
+    EXPECT_EQ(ErrorLogCount(), 0);
+}
+
+TEST_F(PaqMember, ServesTheContentAndStopsAtItsEnd) {
+    const bytes_t content = samples::Picture(40, 30);
+    ASSERT_EQ(Open(fixture::Kpaq({{"P.TGA", content}}), "p.tga"), 0);
+    EXPECT_EQ(bytes[8 + 13], 1);  // the fixture did compress it
+    EXPECT_EQ(member.getMode(), BF_OPEN | BF_READ | BF_SEEK);
+    EXPECT_EQ(member.control(CTL_SETBUFFER, nullptr, 65536), 1);
+    EXPECT_EQ(Content(), content);
+    uint8_t extra[4];
+    EXPECT_EQ(member.read(extra, 4), 0);
+    EXPECT_EQ(member.control(CTL_READERR, nullptr, 0), 1);
+    EXPECT_EQ(member.seek(18), 18);
+    EXPECT_EQ(member.getU8(), content[18]);
+    EXPECT_EQ(member.close(), 0);
+    // A closed member can be given another one.
+    EXPECT_EQ(member.openMember("P.TGA"), 0);
+    EXPECT_EQ(Content(), content);
+}
+
+TEST_F(PaqMember, BrokenMembersFailWithTheirMessages) {
+    bytes_t pastEnd = fixture::Kpaq({{"A", samples::Noise(100)}});
+    fixture::Put32(pastEnd, 8 + 18, 101);  // stored size one beyond the file
+    bytes_t farAway = fixture::Kpaq({{"A", samples::Noise(100)}});
+    fixture::Put32(farAway, 8 + 14, 0xFFFFFF00);
+    struct Case {
+        const char* what;
+        bytes_t image;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"a match without a prediction",
+         fixture::KpaqRaw("A", 1, Block(3, {0x0C}), 5),
+         {"hashlookup failed", "failed. just FAILED."}},
+        {"a member that decodes short",
+         fixture::KpaqRaw("A", 1, Block(5, {0x30}), 8),
+         {"failed. just FAILED."}},
+        {"a size beyond any member",
+         fixture::KpaqRaw("A", 1, Block(5, {0x30}), 0x7FFFFFFF),
+         {"failed. just FAILED."}},
+        {"stored bytes past the end", pastEnd, {"failed. just FAILED."}},
+        {"an offset past the end", farAway, {"failed. just FAILED."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetErrorLog();
+        EXPECT_EQ(Open(c.image, "a"), -1);
+        EXPECT_EQ(Messages(), c.log);
+        EXPECT_EQ(member.getMode(), 0);
+    }
+}
+
+TEST_F(PaqMember, AnUncompressedEntryServesOnlyWhatItStores) {
+    EXPECT_EQ(Open(fixture::KpaqRaw("A", 0, {1, 2, 3}, 1000), "a"), 0);
+    EXPECT_EQ(Content(), (bytes_t{1, 2, 3}));
+    EXPECT_EQ(Open(fixture::KpaqRaw("A", 0, {1, 2, 3}, 2), "a"), 0);
+    EXPECT_EQ(Content(), (bytes_t{1, 2}));
+}
+
+TEST_F(PaqMember, APlainFileWinsAndAnInvalidArchiveSaysNotFound) {
+    fixture::WriteFile("font.tga", {7, 7, 7});
+    EXPECT_EQ(Open(fixture::Kpaq({{"FONT.TGA", {1, 2, 3}}}), "font.tga"), 0);
+    EXPECT_EQ(Content(), (bytes_t{7, 7, 7}));
+    EXPECT_EQ(ErrorLogCount(), 0);
+
+    EXPECT_EQ(Open({'K', 'P', 'A', 'Q', 0, 0, 0, 0}, "font.tga"), 0);  // still the plain file
+    ResetErrorLog();
+    EXPECT_EQ(member.openMember("mouse.tga"), -1);
+    ASSERT_EQ(ErrorLogCount(), 1);
+    EXPECT_EQ(ErrorLogEntry(0).level, 2);
+    EXPECT_STREQ(ErrorLogEntry(0).message, "file mouse.tga not found!");
+}
+
+}  // namespace
