@@ -59,10 +59,10 @@ KW3_AVX2 int32_t CrossFadeAvx2(int32_t count, const uint8_t* a, const uint8_t* b
         const __m256i low = _mm256_min_epu8(va, vb);
         const __m256i diff = _mm256_sub_epi8(_mm256_max_epu8(va, vb), low);
         const __m256i down = _mm256_cmpeq_epi8(low, va);
-        const __m256i qLo =
-            _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(diff, zero), factor), 8);
-        const __m256i qHi =
-            _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(diff, zero), factor), 8);
+        // With |a - b| in the high byte of a 16-bit lane, the high half of the product
+        // with k is (|a - b| * k) >> 8.
+        const __m256i qLo = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, diff), factor);
+        const __m256i qHi = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, diff), factor);
         const __m256i q = _mm256_packus_epi16(qLo, qHi);
         const __m256i faded =
             _mm256_blendv_epi8(_mm256_add_epi8(vb, q), _mm256_sub_epi8(vb, q), down);

@@ -60,18 +60,21 @@ bool& VectorRowsFlag() {
 // Each kernel handles whole blocks of pixels and returns how many it did; the plain loop
 // finishes the row.
 
+// Red and blue are moved by one multiply-add: the 16-bit halves of a pixel hold blue and
+// red (masked to their top five bits), and lo * 1 + hi * 2^11 (2^10 for 5-5-5) puts red
+// above blue with the gap green fills.
 KW3_AVX2 inline __m256i Pack565(__m256i p) {
-    const __m256i r = _mm256_and_si256(_mm256_srli_epi32(p, 8), _mm256_set1_epi32(0xF800));
+    const __m256i rb = _mm256_and_si256(p, _mm256_set1_epi32(0x00F800F8));
+    const __m256i rb16 = _mm256_srli_epi32(_mm256_madd_epi16(rb, _mm256_set1_epi32(0x08000001)), 3);
     const __m256i g = _mm256_and_si256(_mm256_srli_epi32(p, 5), _mm256_set1_epi32(0x07E0));
-    const __m256i b = _mm256_and_si256(_mm256_srli_epi32(p, 3), _mm256_set1_epi32(0x001F));
-    return _mm256_or_si256(_mm256_or_si256(r, g), b);
+    return _mm256_or_si256(rb16, g);
 }
 
 KW3_AVX2 inline __m256i Pack555(__m256i p) {
-    const __m256i r = _mm256_and_si256(_mm256_srli_epi32(p, 9), _mm256_set1_epi32(0x7C00));
+    const __m256i rb = _mm256_and_si256(p, _mm256_set1_epi32(0x00F800F8));
+    const __m256i rb15 = _mm256_srli_epi32(_mm256_madd_epi16(rb, _mm256_set1_epi32(0x04000001)), 3);
     const __m256i g = _mm256_and_si256(_mm256_srli_epi32(p, 6), _mm256_set1_epi32(0x03E0));
-    const __m256i b = _mm256_and_si256(_mm256_srli_epi32(p, 3), _mm256_set1_epi32(0x001F));
-    return _mm256_or_si256(_mm256_or_si256(r, g), b);
+    return _mm256_or_si256(rb15, g);
 }
 
 KW3_AVX2 int32_t Row32To565Avx2(int32_t count, const uint8_t* s, uint8_t* d) {

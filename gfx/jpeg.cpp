@@ -97,14 +97,19 @@ bool Acceptable(const jpeg_decompress_struct& cinfo) {
 // sample per pixel, which becomes all three channels.
 void StoreRow(const JSAMPLE* row, int components, image_c* picture, int32_t y) {
     uint8_t* p = picture->pixels + static_cast<size_t>(y) * picture->width * 4;
-    for (int32_t x = 0; x < picture->width; ++x, p += 4, row += components) {
-        const uint8_t c0 = row[0];
-        const uint8_t c1 = components == 3 ? row[1] : row[0];
-        const uint8_t c2 = components == 3 ? row[2] : row[0];
-        p[0] = c2;
-        p[1] = c1;
-        p[2] = c0;
-        p[3] = 255;
+    const int32_t width = picture->width;
+    if (components == 3) {
+        for (int32_t x = 0; x < width; ++x, p += 4, row += 3) {
+            p[0] = row[2];
+            p[1] = row[1];
+            p[2] = row[0];
+            p[3] = 255;
+        }
+    } else {
+        for (int32_t x = 0; x < width; ++x, p += 4, ++row) {
+            p[0] = p[1] = p[2] = row[0];
+            p[3] = 255;
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/errorlog.h"
 #include "gfx_helpers.h"
+#include "io/binfpaq.h"
 
 namespace {
 
@@ -151,6 +152,10 @@ TEST(FontShort, BandsBeyondAShortPictureMeasureZero) {
 }
 
 TEST(FontMissing, InitFontLeavesTheLoadersMessage) {
+    if (binfile* present = OpenAsset("font.tga")) {
+        delete present;
+        GTEST_SKIP() << "a font.tga is within reach of this run";
+    }
     ResetErrorLog();
     InitFont();
     EXPECT_EQ(fontImage, nullptr);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -193,6 +195,20 @@ TEST(LoadJPG, PictureAtTheLimitIsDecoded) {
     EXPECT_EQ(d.picture->width, 4096);
     ASSERT_EQ(ErrorLogCount(), 1);
     EXPECT_STREQ(ErrorLogEntry(0).module, "jpeg decompression");
+}
+
+TEST(LoadJPG, ByNameFromAPlainFile) {
+    ResetErrorLog();
+    const char* name = "kw3-gfx-test-photo.jpg";
+    const auto file = MakeJpeg({});
+    std::ofstream(name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()),
+               static_cast<std::streamsize>(file.size()));
+    std::unique_ptr<image_c> img(LoadJPG(name));
+    std::remove(name);
+    ASSERT_TRUE(img);
+    EXPECT_EQ(ErrorLogCount(), 0);
+    ExpectSameAsReference(*img, file);
 }
 
 TEST(LoadJPG, MissingNameIsReported) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -200,6 +202,21 @@ TEST(LoadTGA, ZeroSizeGivesAnEmptyPicture) {
         EXPECT_EQ(ErrorLogCount(), 0);
         EXPECT_EQ(img->width * img->height, 0);
     }
+}
+
+// A plain file of the asked name is what OpenAsset finds first.
+TEST(LoadTGA, ByNameFromAPlainFile) {
+    ResetErrorLog();
+    const char* name = "kw3-gfx-test-picture.tga";
+    const auto file = MakeTga({}, PIXELS24);
+    std::ofstream(name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()),
+               static_cast<std::streamsize>(file.size()));
+    std::unique_ptr<image_c> img(LoadTGA(name));
+    std::remove(name);
+    ASSERT_TRUE(img);
+    EXPECT_EQ(ErrorLogCount(), 0);
+    EXPECT_EQ(PixelAt(*img, 1, 1), 0xFF000001u);
 }
 
 TEST(LoadTGA, MissingNameIsReported) {

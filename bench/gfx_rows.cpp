@@ -1,0 +1,115 @@
+// The per-frame pixel loops over a 640x480 frame: the 32-to-16/15-bit converters against
+// SDL_ConvertPixels and against memcpy of the source frame, the cross-fade against memcpy,
+// and the blend row. "plain" runs switch the vector rows off.
+#include <SDL.h>
+
+#include <cstring>
+#include <vector>
+
+#include "gfx/blend.h"
+#include "gfx/image.h"
+#include "gfx_ratio.h"
+
+namespace {
+
+constexpr int W = 640, H = 480, N = W * H;
+
+std::vector<uint32_t> Frame(uint32_t seed) {
+    std::vector<uint32_t> f(N);
+    for (auto& p : f) p = seed = seed * 1664525u + 1013904223u;
+    return f;
+}
+
+const std::vector<uint32_t> frameA = Frame(1), frameB = Frame(2);
+
+void Memcpy(benchmark::State& state) {
+    std::vector<uint32_t> out(N);
+    for (auto _ : state) {
+        std::memcpy(out.data(), frameA.data(), N * 4);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * N * 4);
+}
+
+void SdlConvert(benchmark::State& state) {
+    const Uint32 format = state.range(0) == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB555;
+    std::vector<uint16_t> out(N);
+    for (auto _ : state) {
+        SDL_ConvertPixels(W, H, SDL_PIXELFORMAT_ARGB8888, frameA.data(), W * 4, format, out.data(),
+                          W * 2);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+template <void (*Row)(int32_t, const void*, void*)>
+void Convert(benchmark::State& state) {
+    UseVectorRows(state.range(0) != 0);
+    std::vector<uint16_t> out(N);
+    for (auto _ : state) {
+        Row(N, frameA.data(), out.data());
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    UseVectorRows(true);
+}
+
+// Both the outro's one call for the whole picture and the photograph change's row calls.
+void CrossFade(benchmark::State& state) {
+    if (!blendTable) InitBlendTables();
+    UseVectorRows(state.range(0) != 0);
+    const int rowLength = static_cast<int>(state.range(1));
+    std::vector<uint32_t> out(N);
+    int k = 0;
+    for (auto _ : state) {
+        FillFadeTable(k = (k + 37) & 255);
+        for (int i = 0; i < N; i += rowLength)
+            CrossFadeRow(rowLength, frameA.data() + i, frameB.data() + i, out.data() + i);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    UseVectorRows(true);
+}
+
+void Blend(benchmark::State& state) {
+    if (!blendTable) InitBlendTables();
+    UseVectorRows(state.range(0) != 0);
+    std::vector<uint32_t> out = frameB;
+    for (auto _ : state) {
+        Row32Blend32(N, frameA.data(), out.data());
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    UseVectorRows(true);
+}
+
+}  // namespace
+
+BENCHMARK(Memcpy)->Name("memcpy_frame");
+BENCHMARK(SdlConvert)->Name("SDL_ConvertPixels_565")->Arg(16);
+BENCHMARK(SdlConvert)->Name("SDL_ConvertPixels_555")->Arg(15);
+BENCHMARK(Convert<Row32To565>)->Name("Row32To565")->Arg(1);
+BENCHMARK(Convert<Row32To565>)->Name("Row32To565_plain")->Arg(0);
+BENCHMARK(Convert<Row32To555>)->Name("Row32To555")->Arg(1);
+BENCHMARK(Convert<Row32To555>)->Name("Row32To555_plain")->Arg(0);
+BENCHMARK(CrossFade)->Name("CrossFadeRow_frame")->Args({1, N});
+BENCHMARK(CrossFade)->Name("CrossFadeRow_rows")->Args({1, W});
+BENCHMARK(CrossFade)->Name("CrossFadeRow_frame_plain")->Args({0, N});
+BENCHMARK(Blend)->Name("Row32Blend32")->Arg(1);
+BENCHMARK(Blend)->Name("Row32Blend32_plain")->Arg(0);
+
+int main(int argc, char** argv) {
+    return RunWithRatios(argc, argv,
+                         {{"Row32To565/1", "SDL_ConvertPixels_565/16"},
+                          {"Row32To565/1", "memcpy_frame"},
+                          {"Row32To565_plain/0", "SDL_ConvertPixels_565/16"},
+                          {"Row32To555/1", "SDL_ConvertPixels_555/15"},
+                          {"Row32To555/1", "memcpy_frame"},
+                          {"Row32To555_plain/0", "SDL_ConvertPixels_555/15"},
+                          {"CrossFadeRow_frame/1/307200", "memcpy_frame"},
+                          {"CrossFadeRow_rows/1/640", "memcpy_frame"},
+                          {"CrossFadeRow_frame_plain/0/307200", "memcpy_frame"},
+                          {"Row32Blend32/1", "memcpy_frame"},
+                          {"Row32Blend32_plain/0", "memcpy_frame"}});
+}
