@@ -47,6 +47,9 @@ void Refresh(int64_t now_ns) {
 uint8_t InPortB(uint16_t port) {
     ServicePoint();
     if (port != VGA_INPUT_STATUS_1) return 0xFF;
+    // The mouse handler waits for the retrace inside a service point, where the refresh hook
+    // cannot run; the card goes on scanning out all the same.
+    Refresh(host::Now_ns());
     const int64_t t = host::Now_ns() - start_ns;
     if (t < 0) return 0;
     uint8_t status = 0;

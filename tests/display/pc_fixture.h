@@ -14,6 +14,7 @@
 #include "gfx/vesa.h"
 #include "input/eventmanager.h"
 #include "input/mouse.h"
+#include "platform/sim/host_sim.h"
 #include "platform/sim/stage.h"
 
 class PcTest : public ::testing::Test {

@@ -46,6 +46,9 @@ struct scancase_t {
     std::vector<int> recorded;
     int infoCalls;
 };
+void PrintTo(const scancase_t& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ModeScan : public PcTest, public ::testing::WithParamInterface<scancase_t> {};
 
@@ -67,8 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
         scancase_t{"SkipsZeroAndNegative", "list=0000/8000/0110", {0x110}, 1},
         scancase_t{"StopsAtFFFF", "list=0110/FFFF/0111", {0x110}, 1},
         // 014Fh from 4F01h is the BIOS saying "no such mode": silent.
-        scancase_t{"FailedInfoIsSilent", "mode=110:640x480x15:info=14F,mode=111:640x480x16",
-                   {0x111}, 2},
+        scancase_t{
+            "FailedInfoIsSilent", "mode=110:640x480x15:info=14F,mode=111:640x480x16", {0x111}, 2},
         scancase_t{"EmptyList", "list=", {}, 0}),
     [](const auto& info) { return info.param.name; });
 
@@ -78,6 +81,9 @@ struct choicecase_t {
     int bits;
     int chosen;  // 0: none
 };
+void PrintTo(const choicecase_t& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ModeChoice : public PcTest, public ::testing::WithParamInterface<choicecase_t> {};
 
@@ -112,6 +118,9 @@ struct failurecase_t {
     std::vector<std::string> log;
     bool modesRecorded;
 };
+void PrintTo(const failurecase_t& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ConstructionFailure : public PcTest, public ::testing::WithParamInterface<failurecase_t> {};
 
@@ -120,15 +129,14 @@ TEST_P(ConstructionFailure, IsLoggedAndLeavesAnObjectThatCanBeDestroyed) {
     auto* v = new vesa_c;
     EXPECT_EQ(LogLines(), GetParam().log);
     EXPECT_EQ(!PresentModes(*v).empty(), GetParam().modesRecorded);
-    if (GetParam().log.front()[0] == '2' && GetParam().log.front().find("AddMode") ==
-                                                std::string::npos) {
+    if (GetParam().log.front()[0] == '2' &&
+        GetParam().log.front().find("AddMode") == std::string::npos) {
         EXPECT_EQ(v->dosBlock, 0) << "the block is released and forgotten";
     }
     delete v;
     // Whatever happened, every block went back: the whole free memory can be taken again.
     uint16_t selector = 0;
-    EXPECT_NE(machine::DpmiAllocDosMemory(machine::sim::Stage().dosFreeParagraphs, &selector),
-              -1);
+    EXPECT_NE(machine::DpmiAllocDosMemory(machine::sim::Stage().dosFreeParagraphs, &selector), -1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -181,7 +189,8 @@ TEST_F(VesaTest, RefusedMappingIsLoggedButTheModeCountsAsSet) {
     StageItems("nomap");
     vesa_c v;
     EXPECT_EQ(v.SetMode(640, 480, 32), 1);
-    EXPECT_EQ(LogLines(), std::vector<std::string>{"2 vesa_c::SetModeDirect(): map memory failed!"});
+    EXPECT_EQ(LogLines(),
+              std::vector<std::string>{"2 vesa_c::SetModeDirect(): map memory failed!"});
     EXPECT_EQ(v.frameBuffer, nullptr);
     EXPECT_EQ(v.screen.pixels, nullptr);
     EXPECT_EQ(v.width, 640);
@@ -199,7 +208,8 @@ TEST_F(VesaTest, SecondModeReleasesTheFirstMappingOrWarns) {
     EXPECT_EQ(ErrorLogCount(), 0);
     machine::sim::Stage().unmapRefused = true;
     ASSERT_EQ(v.SetMode(640, 480, 15), 1);
-    EXPECT_EQ(LogLines(), std::vector<std::string>{"1 vesa_c::SetModeDirect(): unmap memory failed!"});
+    EXPECT_EQ(LogLines(),
+              std::vector<std::string>{"1 vesa_c::SetModeDirect(): unmap memory failed!"});
     EXPECT_EQ(v.bitsPerPixel, 15);
     EXPECT_EQ(v.screen.bytesPerPixel, 2);
     EXPECT_EQ(v.backBuffer->width, 640);

@@ -1,0 +1,277 @@
+// The emulated PC's display hardware and input surroundings as the program meets them:
+// the VESA BIOS's answers, conventional memory, the retrace bit, input scripts and frames.
+#include <png.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "display/pc_fixture.h"
+#include "platform/capture.h"
+#include "platform/host.h"
+#include "platform/inputscript.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "platform/sim/host_sim.h"
+#include "platform/vbe.h"
+
+namespace {
+
+using MachineTest = PcTest;
+
+uint32_t Word(const uint8_t* p) {
+    return p[0] | p[1] << 8;
+}
+
+machine::realregs_t Vbe(uint16_t ax, uint16_t segment, uint32_t cx = 0, uint32_t bx = 0) {
+    machine::realregs_t r;
+    r.eax = ax;
+    r.ebx = bx;
+    r.ecx = cx;
+    r.es = segment;
+    EXPECT_EQ(machine::DpmiSimulateRealModeInterrupt(0x10, &r), 0);
+    return r;
+}
+
+TEST_F(MachineTest, VbeControllerAndModeInfoFollowTheVbe2Layout) {
+    uint16_t sel = 0;
+    const int seg = machine::DpmiAllocDosMemory(33, &sel);
+    ASSERT_GT(seg, 0);
+    machine::DosMemPut(uint32_t(seg) * 16, 4, "VBE2");
+    auto r = Vbe(0x4F00, uint16_t(seg));
+    EXPECT_EQ(machine::AX(r), 0x004F);
+    uint8_t info[512];
+    ASSERT_TRUE(machine::DosMemGet(uint32_t(seg) * 16, 512, info));
+    EXPECT_EQ(std::memcmp(info, "VESA", 4), 0);
+    EXPECT_EQ(Word(info + 4), 0x0200u);
+    const uint32_t list = (Word(info + 16) << 4) + Word(info + 14);
+    std::vector<uint16_t> modes;
+    for (uint8_t e[2];
+         machine::DosMemGet(list + 2 * uint32_t(modes.size()), 2, e) && Word(e) != 0xFFFF;) {
+        modes.push_back(uint16_t(Word(e)));
+    }
+    EXPECT_EQ(modes, machine::sim::Stage().modeList);
+
+    struct modecase_t {
+        uint16_t mode;
+        int bits, pitch;
+    };
+    for (const auto& c : {modecase_t{0x110, 15, 1280}, modecase_t{0x111, 16, 1280},
+                          modecase_t{0x112, 24, 1920}, modecase_t{0x129, 32, 2560}}) {
+        r = Vbe(0x4F01, uint16_t(seg), c.mode);
+        ASSERT_EQ(machine::AX(r), 0x004F) << c.mode;
+        ASSERT_TRUE(machine::DosMemGet(uint32_t(seg) * 16, 256, info));
+        EXPECT_TRUE(Word(info) & 0x80) << c.mode;
+        EXPECT_EQ(Word(info + 16), uint32_t(c.pitch)) << c.mode;
+        EXPECT_EQ(Word(info + 18), 640u);
+        EXPECT_EQ(Word(info + 20), 480u);
+        EXPECT_EQ(info[25], c.bits);
+        EXPECT_EQ(Word(info + 40) | Word(info + 42) << 16, machine::kLfbPhysical);
+    }
+    EXPECT_EQ(machine::AX(Vbe(0x4F01, uint16_t(seg), 0x1FF)), 0x014F) << "unknown mode";
+    EXPECT_EQ(machine::AX(Vbe(0x4F02, 0, 0, 0x41FF)), 0x014F);
+    EXPECT_EQ(machine::AX(Vbe(0x4F07, 0)), 0x014F) << "unsupported function";
+    EXPECT_FALSE(machine::sim::VideoIsOpen());
+
+    EXPECT_EQ(machine::AX(Vbe(0x4F02, 0, 0, 0x4111)), 0x004F);
+    EXPECT_TRUE(machine::sim::VideoIsOpen());
+    EXPECT_EQ(machine::sim::Display().bitsPerPixel, 16);
+    machine::realregs_t text;
+    text.eax = 0x0003;
+    machine::Int10(text);
+    EXPECT_FALSE(machine::sim::VideoIsOpen()) << "mode 03h closes the screen";
+}
+
+TEST_F(MachineTest, VbeOnePointTwoHasNoLinearFrameBuffers) {
+    StageItems("vbe12");
+    uint16_t sel = 0;
+    const int seg = machine::DpmiAllocDosMemory(17, &sel);
+    ASSERT_EQ(machine::AX(Vbe(0x4F01, uint16_t(seg), 0x111)), 0x004F);
+    uint8_t info[256];
+    machine::DosMemGet(uint32_t(seg) * 16, 256, info);
+    EXPECT_FALSE(Word(info) & 0x80);
+    EXPECT_EQ(Word(info + 40), 0u);
+    EXPECT_EQ(machine::AX(Vbe(0x4F02, 0, 0, 0x4111)), 0x014F) << "no linear buffer to give";
+    EXPECT_EQ(machine::AX(Vbe(0x4F02, 0, 0, 0x0111)), 0x004F) << "the banked mode still sets";
+}
+
+TEST_F(MachineTest, ConventionalMemoryBlocksAndTheirLimits) {
+    uint16_t a = 0, b = 0;
+    const int sa = machine::DpmiAllocDosMemory(33, &a);
+    const int sb = machine::DpmiAllocDosMemory(17, &b);
+    ASSERT_GT(sa, 0);
+    ASSERT_GT(sb, 0);
+    EXPECT_NE(a, b);
+    EXPECT_GE(sb, sa + 33) << "blocks do not overlap";
+    EXPECT_EQ(machine::DpmiFreeDosMemory(a), 0);
+    EXPECT_EQ(machine::DpmiFreeDosMemory(a), -1) << "a released selector names nothing";
+    EXPECT_EQ(machine::DpmiFreeDosMemory(0), -1);
+    uint16_t c = 0x1234;
+    EXPECT_EQ(machine::DpmiAllocDosMemory(0x10000, &c), -1);
+    EXPECT_EQ(c, 0x1234);
+    uint8_t byte = 0;
+    EXPECT_TRUE(machine::DosMemGet(machine::kDosMemorySize - 1, 1, &byte));
+    EXPECT_FALSE(machine::DosMemGet(machine::kDosMemorySize - 1, 2, &byte));
+    EXPECT_FALSE(machine::DosMemPut(0xFFFFFFFFu, 2, &byte));
+
+    uintptr_t linear = 0;
+    EXPECT_EQ(machine::DpmiMapPhysical(0x1000, 4096, &linear), -1) << "not the card's memory";
+    EXPECT_EQ(
+        machine::DpmiMapPhysical(machine::kLfbPhysical, machine::kVideoMemorySize + 1, &linear),
+        -1);
+    ASSERT_EQ(machine::DpmiMapPhysical(machine::kLfbPhysical + 16, 64, &linear), 0);
+    EXPECT_EQ(linear, reinterpret_cast<uintptr_t>(machine::VideoMemory()) + 16);
+    EXPECT_EQ(machine::DpmiUnmapPhysical(linear), 0);
+    EXPECT_EQ(machine::DpmiUnmapPhysical(linear), -1);
+}
+
+TEST_F(MachineTest, RetraceBitFollowsTheSixtyHertzRefresh) {
+    machine::sim::SetStep_ns(100'000);
+    int risingEdges = 0;
+    int64_t setTime_ns = 0;
+    bool previous = true;
+    const int64_t start = machine::sim::Now_ns();
+    // Each read is a service point and lets one step pass.
+    while (machine::sim::Now_ns() - start < 1'000'000'000) {
+        const bool retrace = machine::InPortB(0x3DA) & 0x08;
+        if (retrace && !previous) ++risingEdges;
+        if (retrace) setTime_ns += 100'000;
+        previous = retrace;
+    }
+    EXPECT_EQ(risingEdges, 59) << "the first retrace was already on at the start";
+    EXPECT_NEAR(double(setTime_ns) / 60, 1.43e6, 0.1e6);
+    EXPECT_EQ(machine::InPortB(0x3C0), 0xFF);
+}
+
+TEST_F(MachineTest, FramesAreNumberedByRefreshFromTheFirstAfterTheModeSet) {
+    const auto dir = std::filesystem::path(::testing::TempDir()) / "kw3-capture-test";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    machine::SetCaptureDirectory(dir.c_str());
+    machine::sim::RunFor_ns(20'000'000);  // text mode: nothing is presented
+    EXPECT_EQ(machine::sim::PresentedFrames(), 0);
+    OpenDisplay(16);
+    std::memset(vesa->frameBuffer, 0xFF, 2);  // one white pixel at (0, 0)
+    machine::sim::RunFor_ns(40'000'000);      // the mode was set in frame 1: 2 and 3 follow
+    EXPECT_EQ(machine::sim::PresentedFrames(), 2);
+    std::vector<std::string> names;
+    for (const auto& f : std::filesystem::directory_iterator(dir)) {
+        names.push_back(f.path().filename());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"frame-000002.png", "frame-000003.png"}));
+
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, (dir / "frame-000002.png").c_str()));
+    EXPECT_EQ(image.width, 640u);
+    EXPECT_EQ(image.height, 480u);
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+    EXPECT_EQ((std::vector<uint8_t>(rgb.begin(), rgb.begin() + 6)),
+              (std::vector<uint8_t>{255, 255, 255, 0, 0, 0}));
+    machine::SetCaptureDirectory(nullptr);
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(MachineTest, SixteenAndFifteenBitPixelsWidenAsOnAMonitor) {
+    struct widencase_t {
+        int bits;
+        uint16_t pixel;
+        uint8_t r, g, b;
+    };
+    for (const auto& c :
+         {widencase_t{16, 0xFFFF, 255, 255, 255}, widencase_t{16, 0x8410, 132, 130, 132},
+          widencase_t{16, 0xF800, 255, 0, 0}, widencase_t{16, 0x07E0, 0, 255, 0},
+          widencase_t{15, 0x7FFF, 255, 255, 255}, widencase_t{15, 0x4210, 132, 132, 132},
+          widencase_t{15, 0x001F, 0, 0, 255}}) {
+        const uint8_t bytes[2] = {uint8_t(c.pixel), uint8_t(c.pixel >> 8)};
+        machine::displaystate_t d;
+        d.graphics = true;
+        d.width = d.height = 1;
+        d.bitsPerPixel = c.bits;
+        d.bytesPerScanLine = 2;
+        d.pixels = bytes;
+        std::vector<uint8_t> rgb;
+        machine::FrameToRgb(d, rgb);
+        EXPECT_EQ(rgb, (std::vector<uint8_t>{c.r, c.g, c.b})) << c.bits << " " << c.pixel;
+    }
+}
+
+TEST_F(MachineTest, ScriptKeysMovesAndButtonsArriveAtTheirTimes) {
+    OpenDisplay(32);
+    cursorBuffer = new uint8_t[CURSOR_BUFFER_SIZE];
+    mouse = new mouse_c;
+    eventManager = new eventmanager_c;
+    mouse->SetEventManager(eventManager);
+    const int errors = machine::ParseInputScript(
+        "# a comment line\n"
+        "0.010 key right   # trailing comment\n"
+        "0.010 key 27\n"
+        "0.020 move 320 240\n"
+        "0.030 down left\n"
+        "0.035 up left\n"
+        "0.040 key f10\n"
+        "\n"
+        "soon key left\n"
+        "0.050 key nosuchkey\n"
+        "0.050 move 1\n"
+        "0.050 wiggle\n"
+        "0.050 key 256\n",
+        "test-script");
+    EXPECT_EQ(errors, 5);
+    EXPECT_TRUE(machine::host::Idle()) << "events are still to come";
+    EXPECT_EQ(machine::KeyWaiting(), 0);
+    machine::sim::RunFor_ns(15'000'000);
+    ASSERT_NE(machine::KeyWaiting(), 0);
+    EXPECT_EQ(machine::ReadKey(), 0);
+    EXPECT_EQ(machine::ReadKey(), 77);
+    EXPECT_EQ(machine::ReadKey(), 27);
+    EXPECT_EQ(machine::KeyWaiting(), 0);
+    EXPECT_EQ(eventManager->Pending(), 0);
+    machine::sim::RunFor_ns(30'000'000);
+    std::vector<int> kinds;
+    while (eventManager->Pending()) kinds.push_back(eventManager->GetEvent().kind);
+    EXPECT_EQ(kinds, (std::vector<int>{EVENT_MOVE, EVENT_LEFT_DOWN, EVENT_LEFT_UP}));
+    EXPECT_EQ(machine::ReadKey(), 0);
+    EXPECT_EQ(machine::ReadKey(), 68);
+    EXPECT_FALSE(machine::host::Idle()) << "the script has ended";
+}
+
+TEST_F(MachineTest, KeyNamesAndCodes) {
+    struct keycase_t {
+        const char* word;
+        int key;
+    };
+    for (const auto& c : {keycase_t{"left", 0x100 | 75},
+                          keycase_t{"right", 0x100 | 77},
+                          keycase_t{"up", 0x100 | 72},
+                          keycase_t{"down", 0x100 | 80},
+                          keycase_t{"home", 0x100 | 71},
+                          keycase_t{"end", 0x100 | 79},
+                          keycase_t{"pgup", 0x100 | 73},
+                          keycase_t{"pgdn", 0x100 | 81},
+                          keycase_t{"ins", 0x100 | 82},
+                          keycase_t{"del", 0x100 | 83},
+                          keycase_t{"f1", 0x100 | 59},
+                          keycase_t{"f10", 0x100 | 68},
+                          keycase_t{"esc", 27},
+                          keycase_t{"enter", 13},
+                          keycase_t{"backspace", 8},
+                          keycase_t{"tab", 9},
+                          keycase_t{"space", 32},
+                          keycase_t{"248", 248},
+                          keycase_t{"0", 0},
+                          keycase_t{"f11", -1},
+                          keycase_t{"-1", -1},
+                          keycase_t{"LEFT", -1}}) {
+        EXPECT_EQ(machine::ParseKey(c.word), c.key) << c.word;
+    }
+    EXPECT_EQ(machine::UnicodeToCp437(0xB0), 248) << "degree sign";
+    EXPECT_EQ(machine::UnicodeToCp437('a'), 'a');
+    EXPECT_EQ(machine::UnicodeToCp437(0xE4), 0x84);
+    EXPECT_EQ(machine::UnicodeToCp437(0x20AC), -1) << "no euro in code page 437";
+}
+
+}  // namespace

@@ -1,0 +1,310 @@
+// The mouse client and its cursor on the simulated PC: the events of each callback, the
+// cursor drawn, saved and restored bit for bit in every screen format, at the screen's edges
+// and with padded scan lines, and the driver's absence.
+#include <cstring>
+
+#include "display/pc_fixture.h"
+#include "gfx/image.h"
+#include "platform/machine.h"
+#include "platform/mousedrv.h"
+
+namespace {
+
+// 4 x 3 pixels, alphas on both sides of the key threshold (64) and of the blend ends.
+const uint32_t kCursor[12] = {
+    0x00FF0000, 0x3F00FF00, 0x400000FF, 0x80FFFFFF,  //
+    0xFF123456, 0xFFFFFFFF, 0x00000000, 0xC0808080,  //
+    0xFF000000, 0x01FFFFFF, 0x7F102030, 0xFFABCDEF,
+};
+
+class MouseTest : public PcTest {
+  protected:
+    // Display, save-under, mouse, cursor and queue as start-up leaves them.
+    void StartMouse(int bits, const char* stage = "") {
+        StageItems(stage);
+        OpenDisplay(bits);
+        cursorBuffer = new uint8_t[CURSOR_BUFFER_SIZE];
+        mouse = new mouse_c;
+        eventManager = new eventmanager_c;
+        mouse->SetCursor(kCursor, 4, 3, hotX, hotY);
+        mouse->SetPosition(0, 0);
+        mouse->SetEventManager(eventManager);
+    }
+
+    // A background in which every byte differs from its neighbours. A 15-bit screen never
+    // holds bit 15 (Flip writes it as 0), so neither does this one.
+    static std::vector<uint8_t> PaintBackground() {
+        const auto& d = machine::sim::Display();
+        auto* fb = const_cast<uint8_t*>(d.pixels);
+        const size_t n = size_t(d.bytesPerScanLine) * d.height;
+        for (size_t i = 0; i < n; ++i) fb[i] = uint8_t(i * 7 + i / 131);
+        if (d.bitsPerPixel == 15) {
+            for (size_t i = 1; i < n; i += 2) fb[i] &= 0x7F;
+        }
+        return FrameBytes();
+    }
+
+    // The frame with the cursor drawn at pointer (x, y) over background, pixel by pixel.
+    std::vector<uint8_t> WithCursorAt(std::vector<uint8_t> frame, int x, int y) const {
+        const auto& d = machine::sim::Display();
+        const int bytes = d.bitsPerPixel == 15 ? 2 : d.bitsPerPixel / 8;
+        for (int j = 0; j < 3; ++j) {
+            for (int i = 0; i < 4; ++i) {
+                const int sx = x - hotX + i, sy = y - hotY + j;
+                if (sx < 0 || sy < 0 || sx >= 640 || sy >= 480) continue;
+                uint8_t* p = frame.data() + size_t(sy) * d.bytesPerScanLine + size_t(sx) * bytes;
+                const uint32_t* c = &kCursor[j * 4 + i];
+                switch (d.bitsPerPixel) {
+                    case 32: Row32Blend32(1, c, p); break;
+                    case 16: Row32KeyTo565(1, c, p); break;
+                    default: Row32KeyTo555(1, c, p); break;
+                }
+            }
+        }
+        return frame;
+    }
+
+    static void Callback(int x, int y, int buttons = 0) { MouseCallback(0, buttons, x, y); }
+
+    int hotX = 0, hotY = 0;
+};
+
+struct cursorcase_t {
+    const char* name;
+    int bits;
+    const char* stage;
+    int hotX, hotY;
+    int x, y;    // first position
+    int x2, y2;  // second position
+};
+void PrintTo(const cursorcase_t& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CursorDrawing : public MouseTest, public ::testing::WithParamInterface<cursorcase_t> {};
+
+TEST_P(CursorDrawing, DrawsOverTheScreenAndRestoresItExactly) {
+    const auto& c = GetParam();
+    hotX = c.hotX;
+    hotY = c.hotY;
+    StartMouse(c.bits, c.stage);
+    const auto background = PaintBackground();
+
+    Callback(c.x, c.y);  // hidden: nothing drawn yet
+    EXPECT_EQ(FrameBytes(), background);
+    mouse->Show();
+    const auto drawn = WithCursorAt(background, c.x, c.y);
+    EXPECT_EQ(FrameBytes(), drawn);
+
+    mouse->Hide();
+    EXPECT_EQ(FrameBytes(), background);
+    mouse->Show();
+    EXPECT_EQ(FrameBytes(), drawn) << "a Hide/Show pair changes nothing";
+
+    Callback(c.x2, c.y2);
+    EXPECT_EQ(FrameBytes(), WithCursorAt(background, c.x2, c.y2));
+    mouse->SetPosition(c.x, c.y);
+    EXPECT_EQ(FrameBytes(), drawn);
+    mouse->Hide();
+    EXPECT_EQ(FrameBytes(), background);
+    EXPECT_EQ(ErrorLogCount(), 0) << ::testing::PrintToString(LogLines());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, CursorDrawing,
+    ::testing::Values(
+        cursorcase_t{"Middle32", 32, "", 0, 0, 100, 100, 300, 200},
+        cursorcase_t{"Middle16", 16, "", 0, 0, 100, 100, 101, 101},
+        cursorcase_t{"Middle15", 15, "", 0, 0, 100, 100, 102, 100},
+        cursorcase_t{"Padded32", 32, "pad=64", 2, 1, 100, 100, 5, 400},
+        cursorcase_t{"Padded16", 16, "pad=96", 2, 1, 100, 100, 5, 400},
+        cursorcase_t{"Padded15", 15, "pad=2", 2, 1, 100, 100, 5, 400},
+        // The pointer's ranges reach 640 and 480: the image then lies partly or wholly off.
+        cursorcase_t{"RightBottomEdge32", 32, "pad=64", 0, 0, 638, 478, 640, 480},
+        cursorcase_t{"RightBottomEdge16", 16, "pad=64", 0, 0, 638, 478, 640, 480},
+        cursorcase_t{"RightBottomEdge15", 15, "pad=64", 0, 0, 638, 478, 640, 480},
+        cursorcase_t{"TopLeftEdge32", 32, "", 2, 2, 0, 1, 639, 0},
+        cursorcase_t{"TopLeftEdge16", 16, "pad=32", 2, 2, 0, 1, 639, 0},
+        cursorcase_t{"TopLeftEdge15", 15, "", 2, 2, 1, 0, 0, 479}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(MouseTest, SecondHideRestoresNothing) {
+    StartMouse(32);
+    const auto background = PaintBackground();
+    Callback(50, 50);
+    mouse->Show();
+    mouse->Hide();
+    // What a Flip would draw into the cursor's place while it is hidden stays.
+    auto* fb = const_cast<uint8_t*>(machine::sim::Display().pixels);
+    std::memset(fb + 50 * 2560 + 50 * 4, 0x11, 16);
+    const auto flipped = FrameBytes();
+    mouse->Hide();
+    EXPECT_EQ(FrameBytes(), flipped);
+}
+
+TEST_F(MouseTest, HiddenSetPositionOnlyMovesTheDriversPointer) {
+    StartMouse(16);
+    const auto background = PaintBackground();
+    Callback(30, 40);
+    mouse->SetPosition(200, 200);
+    EXPECT_EQ(FrameBytes(), background);
+    mouse->Show();
+    EXPECT_EQ(FrameBytes(), WithCursorAt(background, 30, 40));
+}
+
+TEST_F(MouseTest, CursorLargerThanTheSaveUnderIsRefused) {
+    StartMouse(32);
+    const auto background = PaintBackground();
+    std::vector<uint32_t> big(33 * 32, 0xFFFFFFFF);
+    mouse->SetCursor(big.data(), 33, 32, 0, 0);
+    Callback(10, 10);
+    mouse->Show();
+    EXPECT_EQ(FrameBytes(), background);
+    ASSERT_EQ(ErrorLogCount(), 1);
+    EXPECT_EQ(ErrorLogEntry(0).level, 1);
+    EXPECT_STREQ(ErrorLogEntry(0).module, "mouse_c::SetCursor()");
+    // 32 x 32 is exactly the save-under and is taken.
+    mouse->Hide();
+    mouse->SetCursor(big.data(), 32, 32, 0, 0);
+    mouse->Show();
+    EXPECT_NE(FrameBytes(), background);
+    EXPECT_EQ(ErrorLogCount(), 1);
+}
+
+struct eventstep_t {
+    int x, y, buttons;
+};
+struct expected_t {
+    int kind, x, y, buttons;
+    bool operator==(const expected_t&) const = default;
+};
+void PrintTo(const expected_t& e, std::ostream* os) {
+    *os << "{" << e.kind << " " << e.x << "," << e.y << " b" << e.buttons << "}";
+}
+struct eventcase_t {
+    const char* name;
+    std::vector<eventstep_t> calls;
+    std::vector<expected_t> events;
+};
+void PrintTo(const eventcase_t& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CallbackEvents : public MouseTest, public ::testing::WithParamInterface<eventcase_t> {};
+
+TEST_P(CallbackEvents, QueueOneRecordPerChangeInFixedOrder) {
+    StartMouse(32);
+    for (const auto& s : GetParam().calls) Callback(s.x, s.y, s.buttons);
+    std::vector<expected_t> got;
+    while (eventManager->Pending()) {
+        const event_t e = eventManager->GetEvent();
+        got.push_back({e.kind, e.x, e.y, e.buttons});
+    }
+    EXPECT_EQ(got, GetParam().events);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, CallbackEvents,
+    ::testing::Values(
+        eventcase_t{"Move", {{10, 20, 0}}, {{EVENT_MOVE, 10, 20, 0}}},
+        eventcase_t{"SamePlaceButtonOnly", {{0, 0, 2}}, {{EVENT_RIGHT_DOWN, 0, 0, 2}}},
+        eventcase_t{"MoveThenRelease",
+                    {{5, 5, 1}, {6, 5, 0}},
+                    {{EVENT_MOVE, 5, 5, 1},
+                     {EVENT_LEFT_DOWN, 5, 5, 1},
+                     {EVENT_MOVE, 6, 5, 0},
+                     {EVENT_LEFT_UP, 6, 5, 0}}},
+        eventcase_t{"AllButtons",
+                    {{1, 1, 7}, {1, 1, 0}},
+                    {{EVENT_MOVE, 1, 1, 7},
+                     {EVENT_LEFT_DOWN, 1, 1, 7},
+                     {EVENT_RIGHT_DOWN, 1, 1, 7},
+                     {EVENT_MIDDLE_DOWN, 1, 1, 7},
+                     {EVENT_LEFT_UP, 1, 1, 0},
+                     {EVENT_RIGHT_UP, 1, 1, 0},
+                     {EVENT_MIDDLE_UP, 1, 1, 0}}},
+        eventcase_t{
+            "SwapButtons",
+            {{0, 0, 1}, {0, 0, 2}},
+            {{EVENT_LEFT_DOWN, 0, 0, 1}, {EVENT_LEFT_UP, 0, 0, 2}, {EVENT_RIGHT_DOWN, 0, 0, 2}}},
+        eventcase_t{"NothingChanged", {{0, 0, 0}}, {}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(MouseTest, ButtonChangeWithoutMoveDrawsNothing) {
+    StartMouse(32);
+    Callback(100, 100);
+    mouse->Show();
+    const auto shown = FrameBytes();
+    Callback(100, 100, 1);
+    EXPECT_EQ(FrameBytes(), shown);
+    EXPECT_EQ(eventManager->Pending(), 2 * 13);
+}
+
+// The whole path: host pointer, driver, handler at service points, queue.
+TEST_F(MouseTest, DriverDeliversCoalescedMovesAndEveryButtonChangeClamped) {
+    StartMouse(32);
+    machine::MouseHostMove(10, 10);
+    machine::MouseHostMove(20, 20);
+    machine::MouseHostButton(0, true);
+    machine::MouseHostMove(900, -10);  // beyond the ranges 0..640 and 0..480
+    machine::MouseHostButton(0, false);
+    EXPECT_EQ(eventManager->Pending(), 0) << "nothing before a service point";
+    machine::sim::RunFor_ns(5'000'000);
+    std::vector<expected_t> got;
+    while (eventManager->Pending()) {
+        const event_t e = eventManager->GetEvent();
+        got.push_back({e.kind, e.x, e.y, e.buttons});
+    }
+    const std::vector<expected_t> want = {{EVENT_MOVE, 20, 20, 0},
+                                          {EVENT_LEFT_DOWN, 20, 20, 1},
+                                          {EVENT_MOVE, 640, 0, 1},
+                                          {EVENT_LEFT_UP, 640, 0, 0}};
+    EXPECT_EQ(got, want);
+}
+
+// The handler waits for the next retrace inside a service point; the refreshes during that
+// wait are still shown, each one.
+TEST_F(MouseTest, EveryRefreshIsPresentedWhileTheHandlerMovesTheCursor) {
+    StartMouse(32);
+    mouse->Show();
+    const int64_t before = machine::sim::PresentedFrames();
+    for (int i = 0; i < 10; ++i) {
+        machine::MouseHostMove(10 + i, 10);
+        machine::sim::RunFor_ns(machine::kRefreshPeriod_ns);
+    }
+    EXPECT_GE(machine::sim::PresentedFrames() - before, 9);
+    EXPECT_EQ(eventManager->Pending(), 10 * 13);
+}
+
+TEST_F(MouseTest, WithoutADriverNothingIsDrawnOrQueued) {
+    StartMouse(32, "nomouse");
+    EXPECT_EQ(LogLines(), std::vector<std::string>{"1 mouse_c::mouse_c(): Mouse NOT installed..."});
+    const auto background = PaintBackground();
+    mouse->Show();
+    mouse->SetPosition(100, 100);
+    machine::MouseHostMove(200, 200);
+    machine::MouseHostButton(0, true);
+    machine::sim::RunFor_ns(5'000'000);
+    mouse->Hide();
+    EXPECT_EQ(FrameBytes(), background);
+    EXPECT_EQ(eventManager->Pending(), 0);
+}
+
+TEST_F(MouseTest, RefusedLockIsAFailureAndNoHandlerIsInstalled) {
+    StartMouse(32, "nolock");
+    EXPECT_EQ(LogLines(), std::vector<std::string>{"2 mouse_c::mouse_c(): lock failed!"});
+    machine::MouseHostMove(200, 200);
+    machine::sim::RunFor_ns(5'000'000);
+    EXPECT_EQ(eventManager->Pending(), 0);
+}
+
+TEST_F(MouseTest, DestructorRemovesTheHandler) {
+    StartMouse(32);
+    delete mouse;
+    mouse = nullptr;
+    machine::MouseHostMove(200, 200);
+    machine::sim::RunFor_ns(5'000'000);
+    EXPECT_EQ(eventManager->Pending(), 0);
+}
+
+}  // namespace
