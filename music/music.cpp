@@ -24,10 +24,23 @@ imsmodule_t s3mModule;
 imsmodule_t xmModule;
 
 const soundkit_t imsSoundKit = {
-    ims::DefaultSettings, ims::Init,     ims::Close,   ims::LoadS3M,   ims::LoadMOD,
-    ims::LoadXM,          ims::DropEmptySamples,       ims::LoadSamples, ims::StartS3M,
-    ims::StopS3M,         ims::FreeS3M,  ims::StartXM, ims::StopXM,    ims::FreeXM,
-    &ims::option,         OpenAsset,     GetTime,
+    ims::DefaultSettings,
+    ims::Init,
+    ims::Close,
+    ims::LoadS3M,
+    ims::LoadMOD,
+    ims::LoadXM,
+    ims::DropEmptySamples,
+    ims::LoadSamples,
+    ims::StartS3M,
+    ims::StopS3M,
+    ims::FreeS3M,
+    ims::StartXM,
+    ims::StopXM,
+    ims::FreeXM,
+    &ims::option,
+    OpenAsset,
+    GetTime,
 };
 
 const soundkit_t* soundKit = &imsSoundKit;

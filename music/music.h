@@ -7,13 +7,13 @@
 // File names of the songs, by song number.
 extern const char* const musicFiles[4];
 
-extern int soundReady;         // the kit started
-extern int32_t playerKind;     // 0 nothing, 1 the S3M player, 2 the MOD/XM player
-extern int32_t currentSong;    // last started by the fade logic; -1 none
-extern int32_t wantedSong;     // -1 none
-extern int32_t musicVolume;    // 0 silent to 63 full
-extern int32_t targetVolume;   // 0 or 63
-extern int32_t lastFadeStep;   // GetTime() of the last fade step
+extern int soundReady;        // the kit started
+extern int32_t playerKind;    // 0 nothing, 1 the S3M player, 2 the MOD/XM player
+extern int32_t currentSong;   // last started by the fade logic; -1 none
+extern int32_t wantedSong;    // -1 none
+extern int32_t musicVolume;   // 0 silent to 63 full
+extern int32_t targetVolume;  // 0 or 63
+extern int32_t lastFadeStep;  // GetTime() of the last fade step
 
 void InitSound();
 int PlayMusicFile(const char* name);

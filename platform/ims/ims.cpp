@@ -46,7 +46,8 @@ device_t device;
 
 // Volume and amplification as one 16.16 gain, taken once per block.
 int32_t BlockGain() {
-    const int64_t gain = int64_t{device.volume.load()} * device.amplify * 65536 / (kFullVolume * 100);
+    const int64_t gain =
+        int64_t{device.volume.load()} * device.amplify * 65536 / (kFullVolume * 100);
     return static_cast<int32_t>(std::min<int64_t>(gain, int64_t{1} << 24));
 }
 
@@ -150,7 +151,8 @@ void DefaultSettings(soundsettings_t& s) {
 
 int Init(const soundsettings_t& s) {
     Close();
-    if (s.rate < 8000 || s.rate > 96000 || s.amplify < 0 || s.panning < 0) return 0;
+    // The mixer plays at 8 to 48 kHz only; at any other rate no player could start.
+    if (s.rate < 8000 || s.rate > 48000 || s.amplify < 0 || s.panning < 0) return 0;
     // Every player needs a context; one that cannot be made means the library is unusable.
     const xmp_context probe = xmp_create_context();
     if (!probe) return 0;
@@ -172,8 +174,8 @@ int Init(const soundsettings_t& s) {
     option = Option;
 
     if (!s.noSound) {
-        device.audible = machine::hostaudio::OpenAudio(device.rate_hz, device.channels,
-                                                       device.bits, frames, Pull);
+        device.audible = machine::hostaudio::OpenAudio(device.rate_hz, device.channels, device.bits,
+                                                       frames, Pull);
         if (!device.audible) {
             std::fputs("IMS: no audio output could be opened; the music plays silently\n", stderr);
         }
@@ -225,14 +227,28 @@ int LoadSamples(const imssample_t* samples, int32_t count) {
     return 1;
 }
 
-int64_t DeviceSampleBytes() { return device.sampleBytes; }
+int64_t DeviceSampleBytes() {
+    return device.sampleBytes;
+}
 
-int StartS3M(imsmodule_t& module) { return StartPlayer(module, playerkind::s3m); }
-void StopS3M() { StopPlayer(playerkind::s3m); }
-void FreeS3M(imsmodule_t& module) { FreeModule(module); }
-int StartXM(imsmodule_t& module) { return StartPlayer(module, playerkind::xm); }
-void StopXM() { StopPlayer(playerkind::xm); }
-void FreeXM(imsmodule_t& module) { FreeModule(module); }
+int StartS3M(imsmodule_t& module) {
+    return StartPlayer(module, playerkind::s3m);
+}
+void StopS3M() {
+    StopPlayer(playerkind::s3m);
+}
+void FreeS3M(imsmodule_t& module) {
+    FreeModule(module);
+}
+int StartXM(imsmodule_t& module) {
+    return StartPlayer(module, playerkind::xm);
+}
+void StopXM() {
+    StopPlayer(playerkind::xm);
+}
+void FreeXM(imsmodule_t& module) {
+    FreeModule(module);
+}
 
 int32_t Timer() {
     return static_cast<int32_t>(static_cast<uint32_t>(machine::FineCounter() * 3600u / 65536u));

@@ -79,8 +79,8 @@ int ModChannels(reader_t& r) {
         if (std::memcmp(tag, t, 4) == 0) return 8;
     auto digit = [](char c) { return c >= '0' && c <= '9'; };
     if (digit(tag[0]) && std::memcmp(tag + 1, "CHN", 3) == 0) return tag[0] - '0';
-    if (digit(tag[0]) && digit(tag[1]) && (std::memcmp(tag + 2, "CH", 2) == 0 ||
-                                           std::memcmp(tag + 2, "CN", 2) == 0)) {
+    if (digit(tag[0]) && digit(tag[1]) &&
+        (std::memcmp(tag + 2, "CH", 2) == 0 || std::memcmp(tag + 2, "CN", 2) == 0)) {
         return (tag[0] - '0') * 10 + (tag[1] - '0');
     }
     return 0;
@@ -130,7 +130,8 @@ unsigned long ReadCallback(void* destination, unsigned long size, unsigned long 
                                                  f.control(CTL_POS, nullptr, 0));
     const unsigned long items = std::min(count, left / size);
     if (items == 0) return 0;
-    return static_cast<unsigned long>(f.read(destination, static_cast<int32_t>(items * size))) / size;
+    return static_cast<unsigned long>(f.read(destination, static_cast<int32_t>(items * size))) /
+           size;
 }
 
 int SeekCallback(void* priv, long offset, int whence) {
@@ -150,7 +151,9 @@ int SeekCallback(void* priv, long offset, int whence) {
     return reached == target ? 0 : -1;
 }
 
-long TellCallback(void* priv) { return static_cast<binfile*>(priv)->control(CTL_POS, nullptr, 0); }
+long TellCallback(void* priv) {
+    return static_cast<binfile*>(priv)->control(CTL_POS, nullptr, 0);
+}
 
 // The kit's sample list and instrument map, taken from the loaded module.
 void DescribeModule(imsmodule_t& module, xmp_context context) {
@@ -163,7 +166,8 @@ void DescribeModule(imsmodule_t& module, xmp_context context) {
     for (int32_t i = 0; i < module.sampleCount; ++i) {
         const xmp_sample& s = mod->xxs[i];
         const int64_t bytes = int64_t{s.len} * ((s.flg & XMP_SAMPLE_16BIT) ? 2 : 1);
-        module.samples[i] = {i, static_cast<int32_t>(std::clamp<int64_t>(bytes, 0, std::numeric_limits<int32_t>::max()))};
+        module.samples[i] = {i, static_cast<int32_t>(std::clamp<int64_t>(
+                                    bytes, 0, std::numeric_limits<int32_t>::max()))};
     }
     module.instrumentSample = new int32_t[static_cast<size_t>(module.instrumentCount)];
     for (int32_t i = 0; i < module.instrumentCount; ++i) {
@@ -208,8 +212,14 @@ int Load(imsmodule_t& module, binfile& file, format kind) {
 
 }  // namespace
 
-int LoadS3M(imsmodule_t& module, binfile& file) { return Load(module, file, format::s3m); }
-int LoadMOD(imsmodule_t& module, binfile& file) { return Load(module, file, format::mod); }
-int LoadXM(imsmodule_t& module, binfile& file) { return Load(module, file, format::xm); }
+int LoadS3M(imsmodule_t& module, binfile& file) {
+    return Load(module, file, format::s3m);
+}
+int LoadMOD(imsmodule_t& module, binfile& file) {
+    return Load(module, file, format::mod);
+}
+int LoadXM(imsmodule_t& module, binfile& file) {
+    return Load(module, file, format::xm);
+}
 
 }  // namespace ims

@@ -9,7 +9,9 @@ namespace {
 SDL_AudioDeviceID device = 0;
 audiopull_t puller = nullptr;
 
-void SDLCALL Callback(void*, Uint8* stream, int len) { puller(stream, len); }
+void SDLCALL Callback(void*, Uint8* stream, int len) {
+    puller(stream, len);
+}
 
 }  // namespace
 

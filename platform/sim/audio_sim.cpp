@@ -84,7 +84,8 @@ void Store(const int16_t* samples, int64_t frames) {
                         sizeof(int16_t) * static_cast<size_t>(n * sim::audio::kChannels));
         }
         if (wav) {
-            std::fwrite(samples, sizeof(int16_t), static_cast<size_t>(n * sim::audio::kChannels), wav);
+            std::fwrite(samples, sizeof(int16_t), static_cast<size_t>(n * sim::audio::kChannels),
+                        wav);
             wavFrames += n;
         }
         rendered += n;
@@ -114,7 +115,9 @@ void RenderTo(int64_t target) {
     }
 }
 
-void ServiceHook(int64_t now_ns) { RenderTo(sim::audio::FrameAt(now_ns)); }
+void ServiceHook(int64_t now_ns) {
+    RenderTo(sim::audio::FrameAt(now_ns));
+}
 
 // The sound card is part of the simulated PC from power-on.
 [[maybe_unused]] const bool registered = (AddServiceHook(50, ServiceHook), true);
@@ -151,20 +154,28 @@ void CloseAudio() {
     puller = nullptr;
 }
 
-void LockAudio() { locked = true; }
-void UnlockAudio() { locked = false; }
+void LockAudio() {
+    locked = true;
+}
+void UnlockAudio() {
+    locked = false;
+}
 
 }  // namespace hostaudio
 
 namespace sim::audio {
 
-int64_t FramesRendered() { return rendered; }
+int64_t FramesRendered() {
+    return rendered;
+}
 
 int64_t FrameAt(int64_t ns) {
     return static_cast<int64_t>(static_cast<__int128>(ns) * kRate_hz / 1'000'000'000);
 }
 
-void Catch() { RenderTo(FrameAt(sim::Now_ns())); }
+void Catch() {
+    RenderTo(FrameAt(sim::Now_ns()));
+}
 
 int Peak(int64_t first, int64_t count) {
     int peak = 0;
@@ -188,7 +199,9 @@ std::vector<int16_t> Copy(int64_t first, int64_t count) {
     return out;
 }
 
-void SetKeep(int64_t frames) { keepFrames = frames > 0 ? frames : 0; }
+void SetKeep(int64_t frames) {
+    keepFrames = frames > 0 ? frames : 0;
+}
 
 void Finish() {
     Catch();

@@ -11,6 +11,7 @@
 #include "app/errorlog.h"
 #include "io/binfpaq.h"
 #include "io/memfile.h"
+#include "io/paqencoder.h"
 #include "music/assetdir.h"
 #include "music/modules.h"
 #include "platform/machine.h"
@@ -88,6 +89,9 @@ TEST_F(Ims, LoadsEachFormatFromMemoryPlainFilePakAndPaqMembers) {
     for (const auto& f : kFormats) {
         const bytes_t bytes = f.make();
         const std::string ext = std::string(".") + f.name;
+        std::vector<uint8_t> coded;
+        EXPECT_TRUE(EncodeMember(bytes.data(), static_cast<int32_t>(bytes.size()), coded))
+            << "the KPAQ member is stored compressed";
         assetdir_t dir({{"PLAIN" + ext, bytes}}, {{"PAKSONG" + ext, bytes}},
                        {{"PAQSONG" + ext, bytes}});
         std::vector<std::pair<std::string, std::unique_ptr<binfile>>> sources;
@@ -133,7 +137,8 @@ TEST_F(Ims, RefusesForeignTruncatedAndGarbageStreams) {
             {"header only", bytes_t(good.begin(), good.begin() + 100)},
         };
         for (const auto& other : kFormats)
-            if (other.load != f.load) cases.push_back({std::string("a ") + other.name, other.make()});
+            if (other.load != f.load)
+                cases.push_back({std::string("a ") + other.name, other.make()});
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(f.name) + " loader on " + c.what);
             memfile file;
@@ -147,7 +152,8 @@ TEST_F(Ims, RefusesForeignTruncatedAndGarbageStreams) {
 }
 
 TEST_F(Ims, DropsEmptySamplesAndRenumbersTheInstruments) {
-    const bytes_t bytes = MakeS3M({{Wave(0, 1000), true}, {{}, false}, {Wave(2, 3000), true}, {{}, false}});
+    const bytes_t bytes =
+        MakeS3M({{Wave(0, 1000), true}, {{}, false}, {Wave(2, 3000), true}, {{}, false}});
     memfile file;
     file.open(bytes.data(), static_cast<int32_t>(bytes.size()));
     ASSERT_EQ(ims::LoadS3M(module, file), 1);

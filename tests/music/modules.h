@@ -38,7 +38,7 @@ inline std::vector<sampledef_t> DefaultSamples() {
 }
 
 class writer_t {
-public:
+  public:
     bytes_t b;
     void u8(int v) { b.push_back(static_cast<uint8_t>(v)); }
     void u16(int v) { u8(v & 0xFF), u8((v >> 8) & 0xFF); }
@@ -59,8 +59,8 @@ public:
 
 // Scream Tracker 3: one instrument per sample; every channel plays a note on every fourth
 // row, cycling through the instruments that have data.
-inline bytes_t MakeS3M(const std::vector<sampledef_t>& samples = DefaultSamples(),
-                       int channels = 4, int patterns = 2) {
+inline bytes_t MakeS3M(const std::vector<sampledef_t>& samples = DefaultSamples(), int channels = 4,
+                       int patterns = 2) {
     writer_t w;
     const int ins = static_cast<int>(samples.size());
     w.text("kw3 test s3m", 28);
@@ -136,7 +136,8 @@ inline bytes_t MakeMOD(const std::vector<sampledef_t>& samples = DefaultSamples(
     w.text("kw3 test mod", 20);
     for (int i = 0; i < 31; ++i) {
         const bool used = i < static_cast<int>(samples.size());
-        const int words = used ? static_cast<int>(samples[static_cast<size_t>(i)].data.size() / 2) : 0;
+        const int words =
+            used ? static_cast<int>(samples[static_cast<size_t>(i)].data.size() / 2) : 0;
         const bool loop = used && samples[static_cast<size_t>(i)].loop && words > 0;
         w.text(used ? "sample " + std::to_string(i) : "", 22);
         w.u16be(words), w.u8(0), w.u8(64);
@@ -166,8 +167,8 @@ inline bytes_t MakeMOD(const std::vector<sampledef_t>& samples = DefaultSamples(
 }
 
 // FastTracker 2: one sample per instrument, delta-coded 8-bit data, packed patterns.
-inline bytes_t MakeXM(const std::vector<sampledef_t>& samples = DefaultSamples(),
-                      int channels = 8, int patterns = 2) {
+inline bytes_t MakeXM(const std::vector<sampledef_t>& samples = DefaultSamples(), int channels = 8,
+                      int patterns = 2) {
     writer_t w;
     const int ins = static_cast<int>(samples.size());
     w.text("Extended Module: ", 17);

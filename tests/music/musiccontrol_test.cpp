@@ -108,8 +108,8 @@ std::vector<std::string> Summary() {
             continue;
         }
         size_t j = i + 1;
-        const int delta = j < fake.calls.size() && fake.volumes[j] >= 0
-                              ? fake.volumes[j] - fake.volumes[i] : 0;
+        const int delta =
+            j < fake.calls.size() && fake.volumes[j] >= 0 ? fake.volumes[j] - fake.volumes[i] : 0;
         if (delta >= -1 && delta <= 1) {
             while (j < fake.calls.size() && fake.volumes[j] >= 0 &&
                    fake.volumes[j] - fake.volumes[j - 1] == delta)
@@ -189,7 +189,7 @@ TEST_F(MusicControl, InitSoundPassesTheProgramsThreeSettingsAndTheKitsDefaults) 
     EXPECT_EQ(s.noSound, 1);
     EXPECT_EQ(s.bufferLength, 65536);
     EXPECT_EQ(s.secondLength, 61440);
-    const int32_t rest[] = {s.setup,  s.rate,   s.stereo, s.bits16, s.interpolation,
+    const int32_t rest[] = {s.setup,   s.rate,    s.stereo, s.bits16, s.interpolation,
                             s.amplify, s.panning, s.reverb, s.chorus, s.surround};
     const int32_t defaults[] = {1, 44100, 1, 1, 1, 100, 100, 0, 0, 0};
     for (int i = 0; i < 10; ++i) EXPECT_EQ(rest[i], defaults[i]) << "field " << i + 1;
@@ -214,11 +214,11 @@ TEST_F(MusicControl, AKitThatDoesNotStartIsFatalAndNothingPlays) {
 TEST_F(MusicControl, FadesAndSongChanges) {
     // The first slide's song, started and faded in to full volume.
     const std::vector<std::string> song0 = {"select 0", "tick 401 x64", "clear"};
-    const std::vector<std::string> loadSong0 = {
-        "open !QLM-REP.S3M", "loadS3M !QLM-REP.S3M", "drop", "samples 1", "startS3M"};
-    const std::vector<std::string> toSong1 = {"volume 62..0", "stopS3M", "freeS3M",
-                                              "open BONUS1.S3M", "loadS3M BONUS1.S3M", "drop",
-                                              "samples 1", "startS3M"};
+    const std::vector<std::string> loadSong0 = {"open !QLM-REP.S3M", "loadS3M !QLM-REP.S3M", "drop",
+                                                "samples 1", "startS3M"};
+    const std::vector<std::string> toSong1 = {
+        "volume 62..0",       "stopS3M", "freeS3M",   "open BONUS1.S3M",
+        "loadS3M BONUS1.S3M", "drop",    "samples 1", "startS3M"};
     struct fadecase_t {
         const char* name;
         std::vector<std::string> steps;
@@ -234,7 +234,9 @@ TEST_F(MusicControl, FadesAndSongChanges) {
              c.push_back("volume 1..63");
              return c;
          }(),
-         0, 63, 1},
+         0,
+         63,
+         1},
         {"a step needs more than 400 units since the last",
          {"select 0", "tick 401", "tick 400 x3", "tick 1"},
          [&] {
@@ -242,7 +244,9 @@ TEST_F(MusicControl, FadesAndSongChanges) {
              c.push_back("volume 1..2");
              return c;
          }(),
-         0, 2, 1},
+         0,
+         2,
+         1},
         {"one step per call however long the pause",
          {"select 0", "tick 100000", "tick 100000"},
          [&] {
@@ -250,14 +254,19 @@ TEST_F(MusicControl, FadesAndSongChanges) {
              c.push_back("volume 1");
              return c;
          }(),
-         0, 1, 1},
+         0,
+         1,
+         1},
         {"a slide of the same song keeps the music at full volume",
          [&] {
              auto s = song0;
              s.insert(s.end(), {"select 0", "tick 401 x3", "select 0", "tick 401"});
              return s;
          }(),
-         {"volume 63 x4"}, 0, 63, 1},
+         {"volume 63 x4"},
+         0,
+         63,
+         1},
         {"another song fades out, changes at silence and fades in",
          [&] {
              auto s = song0;
@@ -278,35 +287,48 @@ TEST_F(MusicControl, FadesAndSongChanges) {
          }(),
          {"volume 62..0", "stopS3M", "freeS3M", "open 4.MOD", "loadMOD 4.MOD", "samples 1",
           "startXM"},
-         2, 0, 2},
+         2,
+         0,
+         2},
         {"asking for the playing song again before silence turns the fade round",
          [&] {
              auto s = song0;
              s.insert(s.end(), {"select 1", "tick 401 x10", "select 0", "tick 401 x12"});
              return s;
          }(),
-         {"volume 62..53", "volume 54..63", "volume 63 x2"}, 0, 63, 1},
+         {"volume 62..53", "volume 54..63", "volume 63 x2"},
+         0,
+         63,
+         1},
         {"no song wanted: fade out and stop; the song's number stays",
          [&] {
              auto s = song0;
              s.insert(s.end(), {"select -1", "tick 401 x63", "tick 401 x70"});
              return s;
          }(),
-         {"volume 62..0", "stopS3M", "freeS3M"}, 0, 63, 0},
+         {"volume 62..0", "stopS3M", "freeS3M"},
+         0,
+         63,
+         0},
         {"a missing file: silence, the number is held and the file not tried again",
          [&] {
              auto s = song0;
-             s.insert(s.end(), {"select 1", "tick 401 x63", "tick 401 x70", "select 1",
-                                "tick 401 x70"});
+             s.insert(s.end(),
+                      {"select 1", "tick 401 x63", "tick 401 x70", "select 1", "tick 401 x70"});
              return s;
          }(),
-         {"volume 62..0", "stopS3M", "freeS3M", "open BONUS1.S3M"}, 1, 63, 0, "BONUS1.S3M"},
+         {"volume 62..0", "stopS3M", "freeS3M", "open BONUS1.S3M"},
+         1,
+         63,
+         0,
+         "BONUS1.S3M"},
         {"the MOD/XM player stops its own way",
          {"select 3", "tick 401 x2", "select 0", "tick 401"},
-         {"open MGHOUSE.XM", "loadXM MGHOUSE.XM", "samples 1", "startXM", "volume 1..0",
-          "stopXM", "freeXM", "open !QLM-REP.S3M", "loadS3M !QLM-REP.S3M", "drop", "samples 1",
-          "startS3M"},
-         0, 0, 1},
+         {"open MGHOUSE.XM", "loadXM MGHOUSE.XM", "samples 1", "startXM", "volume 1..0", "stopXM",
+          "freeXM", "open !QLM-REP.S3M", "loadS3M !QLM-REP.S3M", "drop", "samples 1", "startS3M"},
+         0,
+         0,
+         1},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -329,7 +351,7 @@ TEST_F(MusicControl, TheNameChoosesTheLoaderWhateverItsCase) {
         const char* loader;
         int32_t kind;
     } cases[] = {
-        {"4.mod", "loadMOD", 2},       {"4.MOD", "loadMOD", 2},     {"mghouse.Xm", "loadXM", 2},
+        {"4.mod", "loadMOD", 2},       {"4.MOD", "loadMOD", 2},      {"mghouse.Xm", "loadXM", 2},
         {"song.mod.xm", "loadMOD", 2}, {"BONUS1.S3M", "loadS3M", 1}, {"readme", "loadS3M", 1},
         {"a.xmas", "loadXM", 2},
     };
@@ -358,11 +380,10 @@ TEST_F(MusicControl, PlayingStopsWhatPlaysAndCloseStopsBeforeClosing) {
     Script({"clear", "play BONUS1.S3M", "play 4.MOD"});
     SetPlayerVolume(40);
     CloseSound();
-    EXPECT_EQ(Summary(),
-              (std::vector<std::string>{"open BONUS1.S3M", "loadS3M BONUS1.S3M", "drop",
-                                        "samples 1", "startS3M", "stopS3M", "freeS3M",
-                                        "open 4.MOD", "loadMOD 4.MOD", "samples 1", "startXM",
-                                        "volume 40", "stopXM", "freeXM", "close"}));
+    EXPECT_EQ(Summary(), (std::vector<std::string>{
+                             "open BONUS1.S3M", "loadS3M BONUS1.S3M", "drop", "samples 1",
+                             "startS3M", "stopS3M", "freeS3M", "open 4.MOD", "loadMOD 4.MOD",
+                             "samples 1", "startXM", "volume 40", "stopXM", "freeXM", "close"}));
     EXPECT_EQ(soundReady, 0);
     EXPECT_EQ(playerKind, 0);
     Script({"clear"});

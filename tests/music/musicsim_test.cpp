@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "app/errorlog.h"
@@ -15,6 +18,7 @@
 #include "platform/service.h"
 #include "platform/sim/audio_sim.h"
 #include "platform/sim/host_sim.h"
+#include "support/subprocess.h"
 
 namespace {
 
@@ -34,7 +38,9 @@ void Tick(int ms) {
     while (machine::sim::Now_ns() < end) UpdateMusic();
 }
 
-double Rms(int64_t first, int64_t count) { return audio::Rms(first, count); }
+double Rms(int64_t first, int64_t count) {
+    return audio::Rms(first, count);
+}
 
 class MusicSim : public ::testing::Test {
   protected:
@@ -76,7 +82,8 @@ TEST_F(MusicSim, TheFirstSongIsHeardAndFadesToSilenceBeforeTheNext) {
     SelectSong(1);
     std::vector<double> fading;
     int64_t last = Now();
-    while (currentSong != 1 && machine::sim::Now_ns() < 5'000'000'000) {
+    const int64_t deadline = machine::sim::Now_ns() + 5'000'000'000;
+    while (currentSong != 1 && machine::sim::Now_ns() < deadline) {
         UpdateMusic();
         if (Now() - last >= 100 * kMs) {
             fading.push_back(Rms(last, Now() - last));
@@ -133,6 +140,41 @@ TEST(SimAudio, SampleNBelongsToVirtualTimeNOver44100) {
     EXPECT_EQ(audio::FramesRendered(), audio::FrameAt(machine::sim::Now_ns()));
     EXPECT_EQ(audio::FrameAt(1'000'000'000), 44100);
     EXPECT_EQ(audio::FrameAt(999'999'999), 44099);
+}
+
+}  // namespace
+
+namespace {
+
+uint32_t Le(const std::string& s, size_t at, int bytes) {
+    uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = v << 8 | static_cast<uint8_t>(s[at + static_cast<size_t>(i)]);
+    return v;
+}
+
+TEST(SimAudio, CaptureWritesACompleteWavFile) {
+    const std::string dir = MakeTempDir("capture");
+    const runresult_t run =
+        RunProgram(KW3SIM_PATH, "-nosound", dir, "KW3_CAPTURE=" + dir + " KW3_SIM_LIMIT=2");
+    ASSERT_GE(run.status, 0) << run.err;
+    std::FILE* f = std::fopen((dir + "/audio.wav").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::string wav;
+    char chunk[4096];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) wav.append(chunk, n);
+    std::fclose(f);
+    std::filesystem::remove_all(dir);
+    ASSERT_GE(wav.size(), 44u);
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(Le(wav, 4, 4), wav.size() - 8);
+    EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(Le(wav, 22, 2), 2u);
+    EXPECT_EQ(Le(wav, 24, 4), 44100u);
+    EXPECT_EQ(Le(wav, 34, 2), 16u);
+    EXPECT_EQ(wav.substr(36, 4), "data");
+    EXPECT_EQ(Le(wav, 40, 4), wav.size() - 44);
+    EXPECT_EQ((wav.size() - 44) % 4, 0u);
 }
 
 }  // namespace
