@@ -45,7 +45,8 @@ pixels_c FontSheet(fontface_c& face, int sizePx) {
         cell_t& cell = cells[i];
         cell.ink.assign(static_cast<size_t>(cellWidth) * KW3_GLYPH_BAND, 0.0);
         cell.outline = cell.ink;
-        int pen = 1 - std::min(0, gl.left);
+        // Room for the outline's left column, and no more.
+        int pen = std::max(0, 1 - gl.left);
         for (int y = 0; y < gl.mask.height; ++y)
             for (int x = 0; x < gl.mask.width; ++x) {
                 int cx = pen + gl.left + x, cy = baseline - gl.top + y;
@@ -67,7 +68,9 @@ pixels_c FontSheet(fontface_c& face, int sizePx) {
                 cell.outline[y * cellWidth + x] = best;
                 if (best > 0 || cell.ink[y * cellWidth + x] > 0) inkRight = std::max(inkRight, x);
             }
-        cell.advance = std::max(pen + gl.advance, inkRight + 2);
+        // The outline is the last column the program measures; when the font's own
+        // advance reaches further, the alpha-1 pixel below marks it.
+        cell.advance = std::max(pen + gl.advance, inkRight + 1);
         sheetWidth = std::max(sheetWidth, cell.advance);
     }
 

@@ -56,9 +56,9 @@ pixels_c Background(fontface_c& bold, fontface_c& regular) {
     // The caption's band.
     c.Rect(10, 422.5, 630, 423.5, Rgb(90, 110, 150), 0.6);
     // The title in the free space at the top.
-    Letter(c, bold, 30, eventTitle, 272, 15, Rgb(226, 236, 255), false, 3, Rgb(80, 120, 220), 0.35);
-    Letter(c, regular, 13, U"winter gathering", 338, 19, Rgb(190, 205, 235));
-    Letter(c, regular, 13, U"Oberfirn \u00B7 three days", 338, 35, Rgb(150, 170, 210));
+    Letter(c, bold, 30, eventTitle, 270, 15, Rgb(226, 236, 255), false, 3, Rgb(80, 120, 220), 0.35);
+    Letter(c, regular, 13, U"winter gathering", 346, 19, Rgb(190, 205, 235));
+    Letter(c, regular, 13, U"Oberfirn \u00B7 three days", 346, 35, Rgb(150, 170, 210));
     Letter(c, regular, 13, U"a report in pictures by VORN", 414, 72, Rgb(170, 185, 220), true);
     // A snow crystal above the headings.
     for (int k = 0; k < 6; ++k) {
@@ -169,13 +169,13 @@ void Worker(canvas_c& c, double x, double benchY, int swing, rgb_t overall, bool
     c.Ellipse(hx, hy, 9, 9, skin);
     // The hammer: handle along the arm's direction, head across it.
     double ha = a - 0.35;
-    double tx = hx + s * 48 * fm::Cos(ha), ty = hy + 48 * fm::Sin(ha);
-    c.Line(hx, hy, tx, ty, 6, Rgb(140, 90, 40));
+    double tx = hx + s * 62 * fm::Cos(ha), ty = hy + 62 * fm::Sin(ha);
+    c.Line(hx, hy, tx, ty, 8, Rgb(140, 90, 40));
     double px = -fm::Sin(ha) * s, py = fm::Cos(ha);
-    c.Polygon({{tx + px * 14 - s * fm::Cos(ha) * 6, ty + py * 14 - fm::Sin(ha) * 6},
-               {tx + px * 14 + s * fm::Cos(ha) * 8, ty + py * 14 + fm::Sin(ha) * 8},
-               {tx - px * 14 + s * fm::Cos(ha) * 8, ty - py * 14 + fm::Sin(ha) * 8},
-               {tx - px * 14 - s * fm::Cos(ha) * 6, ty - py * 14 - fm::Sin(ha) * 6}},
+    c.Polygon({{tx + px * 18 - s * fm::Cos(ha) * 9, ty + py * 18 - fm::Sin(ha) * 9},
+               {tx + px * 18 + s * fm::Cos(ha) * 11, ty + py * 18 + fm::Sin(ha) * 11},
+               {tx - px * 18 + s * fm::Cos(ha) * 11, ty - py * 18 + fm::Sin(ha) * 11},
+               {tx - px * 18 - s * fm::Cos(ha) * 9, ty - py * 18 - fm::Sin(ha) * 9}},
               Rgb(120, 124, 136));
 }
 

@@ -1,0 +1,405 @@
+// The generated show: every asset the program opens by name exists in the form its loader
+// accepts, and the generator gives the same bytes on every run.
+#ifdef KW3_HAS_KW3CONTENT
+
+#include <gtest/gtest.h>
+#include <xmp.h>
+
+#include <sys/wait.h>
+
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kPhotos[] = {
+    "001.JPG", "002.JPG",  "003.JPG",  "003a.JPG", "003b.JPG", "005.JPG",  "006.JPG",  "003c.JPG",
+    "004.JPG", "100.JPG",  "101.JPG",  "101a.JPG", "102.JPG",  "103.JPG",  "200.JPG",  "201.JPG",
+    "202.JPG", "203.JPG",  "203a.JPG", "204.JPG",  "204a.JPG", "204c.JPG", "204b.JPG", "205.JPG",
+    "206.JPG", "207.JPG",  "208.JPG",  "209.JPG",  "210.JPG",  "300.JPG",  "301.JPG",  "302.JPG",
+    "303.JPG", "304.JPG",  "305.JPG",  "306.JPG",  "307.JPG",  "400.JPG",  "401.JPG",  "401a.JPG",
+    "402.JPG", "403.JPG",  "404.JPG",  "405.JPG",  "406.JPG",  "407.JPG",  "407a.JPG", "408.JPG",
+    "409.JPG", "409a.JPG", "409b.JPG", "410.JPG",  "501.JPG",  "500.JPG",  "502.JPG",  "600.JPG",
+    "601.JPG", "602.JPG",  "605.JPG",  "606.JPG",  "607.JPG",  "609.JPG",  "608.JPG",  "603.JPG",
+    "604.JPG",
+};
+
+const char* const kScreens[] = {"bg.jpg",    "vorn.jpg",  "in1.jpg",
+                                "ryu01.jpg", "ryu02.jpg", "ryu03.jpg"};
+
+struct tgasize_t {
+    const char* name;
+    int width, height;
+};
+const tgasize_t kTgas[] = {
+    {"prev.tga", 60, 40},  {"preva.tga", 60, 40}, {"next.tga", 60, 40}, {"nexta.tga", 60, 40},
+    {"exit.tga", 64, 32},  {"exito.tga", 64, 32}, {"b1.tga", 130, 26},  {"b1g.tga", 130, 26},
+    {"b2.tga", 130, 26},   {"b2g.tga", 130, 26},  {"b3.tga", 130, 26},  {"b3g.tga", 130, 26},
+    {"b4.tga", 130, 26},   {"b4g.tga", 130, 26},  {"b5.tga", 130, 26},  {"b5g.tga", 130, 26},
+    {"b6.tga", 130, 26},   {"b6g.tga", 130, 26},  {"mr.tga", 8, 12},    {"ml.tga", 8, 12},
+    {"intel.tga", 48, 40},
+};
+
+const char* const kModules[] = {"!QLM-REP.S3M", "BONUS1.S3M", "4.MOD", "MGHOUSE.XM"};
+
+std::vector<unsigned char> ReadFile(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+std::string MakeTempDir() {
+    std::string pattern = (fs::temp_directory_path() / "kw3content-XXXXXX").string();
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    if (mkdtemp(buf.data()) == nullptr) return "";
+    return buf.data();
+}
+
+// Runs the generator; returns its exit status and what it wrote to stderr.
+int RunGenerator(const std::string& args, std::string* err = nullptr) {
+    std::string errFile = MakeTempDir() + "/stderr";
+    std::string cmd = std::string("'") + kw3content_PATH + "' " + args + " 2>'" + errFile + "'";
+    int raw = std::system(cmd.c_str());
+    if (err) {
+        std::vector<unsigned char> e = ReadFile(errFile);
+        err->assign(e.begin(), e.end());
+    }
+    fs::remove_all(fs::path(errFile).parent_path());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+struct picture_t {
+    int width = 0, height = 0, components = 0;
+    std::vector<unsigned char> rgb;
+};
+
+struct jpegerror_t {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+};
+
+void JpegFail(j_common_ptr cinfo) {
+    std::longjmp(reinterpret_cast<jpegerror_t*>(cinfo->err)->jump, 1);
+}
+
+bool DecodeJpeg(const std::vector<unsigned char>& data, picture_t& out) {
+    jpeg_decompress_struct cinfo;
+    jpegerror_t err;
+    cinfo.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = JpegFail;
+    if (setjmp(err.jump) != 0) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    out.components = cinfo.num_components;
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    out.width = static_cast<int>(cinfo.output_width);
+    out.height = static_cast<int>(cinfo.output_height);
+    out.rgb.resize(static_cast<size_t>(out.width) * out.height * 3);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = &out.rgb[static_cast<size_t>(cinfo.output_scanline) * out.width * 3];
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+// A TGA as the show's loader reads it: 32-bit pixels with row 0 at the top.
+struct tga_t {
+    int type = -1, colourMap = -1, depth = 0, descriptor = 0, width = 0, height = 0;
+    size_t fileSize = 0;
+    std::vector<unsigned char> bgra;  // top-down
+    int Alpha(int x, int y) const { return bgra[(static_cast<size_t>(y) * width + x) * 4 + 3]; }
+};
+
+tga_t ReadTga(const fs::path& p) {
+    std::vector<unsigned char> d = ReadFile(p);
+    tga_t t;
+    t.fileSize = d.size();
+    if (d.size() < 18) return t;
+    t.colourMap = d[1];
+    t.type = d[2];
+    t.width = d[12] | d[13] << 8;
+    t.height = d[14] | d[15] << 8;
+    t.depth = d[16];
+    t.descriptor = d[17];
+    size_t start = 18 + d[0], row = static_cast<size_t>(t.width) * 4;
+    if (t.depth != 32 || d.size() < start + row * t.height) return t;
+    t.bgra.resize(row * t.height);
+    for (int y = 0; y < t.height; ++y)
+        std::copy_n(&d[start + row * (t.height - 1 - y)], row, &t.bgra[row * y]);
+    return t;
+}
+
+class Content : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        dir = MakeTempDir() + "/out";
+        status = RunGenerator("'" + dir + "'");
+    }
+    static void TearDownTestSuite() { fs::remove_all(fs::path(dir).parent_path()); }
+    void SetUp() override { ASSERT_EQ(status, 0) << "kw3content failed"; }
+
+    static fs::path At(const char* name) { return fs::path(dir) / name; }
+
+    static std::string dir;
+    static int status;
+};
+
+std::string Content::dir;
+int Content::status = -1;
+
+TEST_F(Content, JpegsDecodeInColourAtTheirSizes) {
+    std::vector<std::pair<const char*, int>> all;
+    for (const char* p : kPhotos) all.push_back({p, 440});
+    for (const char* s : kScreens) all.push_back({s, 640});
+    for (const auto& [name, width] : all) {
+        SCOPED_TRACE(name);
+        picture_t pic;
+        ASSERT_TRUE(DecodeJpeg(ReadFile(At(name)), pic));
+        EXPECT_EQ(pic.width, width);
+        EXPECT_EQ(pic.height, width == 440 ? 310 : 480);
+        EXPECT_EQ(pic.components, 3);
+    }
+}
+
+TEST_F(Content, PhotographsAreAllDifferent) {
+    std::map<std::vector<unsigned char>, std::string> seen;
+    for (const char* p : kPhotos) {
+        auto [it, fresh] = seen.emplace(ReadFile(At(p)), p);
+        EXPECT_TRUE(fresh) << p << " is the same file as " << it->second;
+    }
+}
+
+TEST_F(Content, TgasAreUncompressed32BitOfTheirSizes) {
+    std::vector<tgasize_t> all(std::begin(kTgas), std::end(kTgas));
+    tga_t mouse = ReadTga(At("mouse.tga"));
+    all.push_back({"mouse.tga", mouse.width, mouse.height});
+    tga_t font = ReadTga(At("font.tga"));
+    all.push_back({"font.tga", font.width, font.height});
+    for (const tgasize_t& e : all) {
+        SCOPED_TRACE(e.name);
+        tga_t t = ReadTga(At(e.name));
+        EXPECT_EQ(t.colourMap, 0);
+        EXPECT_EQ(t.type, 2);
+        EXPECT_EQ(t.depth, 32);
+        EXPECT_EQ(t.descriptor & 0xC0, 0);
+        EXPECT_EQ(t.width, e.width);
+        EXPECT_EQ(t.height, e.height);
+        EXPECT_EQ(t.fileSize, 18 + static_cast<size_t>(e.width) * e.height * 4);
+    }
+}
+
+TEST_F(Content, ButtonsAreOpaqueInsideAndClearAround) {
+    // The program hit-tests with alpha > 32: the middle must count, the corners must not.
+    for (const tgasize_t& e : kTgas) {
+        SCOPED_TRACE(e.name);
+        tga_t t = ReadTga(At(e.name));
+        ASSERT_FALSE(t.bgra.empty());
+        EXPECT_GT(t.Alpha(t.width / 2, t.height / 2), 32);
+        bool marker = e.width == 8;
+        int clearX = marker && e.name[1] == 'r' ? t.width - 1 : 0;
+        EXPECT_EQ(t.Alpha(clearX, marker ? 0 : t.height - 1), 0);
+    }
+}
+
+TEST_F(Content, MouseCursorIsSmallWithItsTipOpaqueAtTheTopLeft) {
+    tga_t t = ReadTga(At("mouse.tga"));
+    ASSERT_FALSE(t.bgra.empty());
+    EXPECT_LE(t.width, 32);
+    EXPECT_LE(t.height, 32);
+    EXPECT_LE(t.width * t.height, 1024);
+    EXPECT_EQ(t.Alpha(0, 0), 255);
+    EXPECT_EQ(t.Alpha(t.width - 1, 0), 0);
+    for (int y = 0; y < t.height; ++y)
+        for (int x = 0; x < t.width; ++x) {
+            int a = t.Alpha(x, y);
+            EXPECT_TRUE(a == 0 || a == 255) << "alpha " << a << " at " << x << "," << y;
+        }
+}
+
+// The advance the program measures: rightmost column with alpha, plus one.
+int Advance(const tga_t& t, int glyph) {
+    for (int x = t.width - 1; x >= 0; --x)
+        for (int y = 0; y < 20; ++y)
+            if (t.Alpha(x, (glyph - 1) * 20 + y) != 0) return x + 1;
+    return 0;
+}
+
+TEST_F(Content, FontHasInkInEveryBandAndProportionalAdvances) {
+    tga_t t = ReadTga(At("font.tga"));
+    ASSERT_FALSE(t.bgra.empty());
+    ASSERT_GE(t.height, 2020);
+    for (int g = 1; g <= 101; ++g) {
+        SCOPED_TRACE(g);
+        int strong = 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < t.width; ++x) strong += t.Alpha(x, (g - 1) * 20 + y) > 128;
+        EXPECT_GT(strong, 0);
+        int a = Advance(t, g);
+        EXPECT_GE(a, 3);
+        EXPECT_LE(a, 24);
+    }
+    // Glyph g shows character g + 32; 'i' (73) is narrow, 'W' (55) wide, '.' (14) narrow.
+    EXPECT_LT(Advance(t, 73), Advance(t, 55));
+    EXPECT_LT(Advance(t, 14), Advance(t, 34));
+    // The letters are white on a dark outline: the brightest pixel of 'H' is near white.
+    int brightest = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < t.width; ++x) {
+            size_t i = (static_cast<size_t>((40 - 1) * 20 + y) * t.width + x) * 4;
+            if (t.bgra[i + 3] == 255)
+                brightest = std::max(brightest, static_cast<int>(t.bgra[i + 2]));
+        }
+    EXPECT_GE(brightest, 240);
+}
+
+double MeanLuma(const picture_t& p, int x0, int y0, int x1, int y1) {
+    double sum = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const unsigned char* px = &p.rgb[(static_cast<size_t>(y) * p.width + x) * 3];
+            sum += 0.3 * px[0] + 0.59 * px[1] + 0.11 * px[2];
+        }
+    return sum / ((x1 - x0) * (y1 - y0));
+}
+
+TEST_F(Content, FullScreenPicturesLeaveRoomForWhiteText) {
+    picture_t bg, gag[3];
+    ASSERT_TRUE(DecodeJpeg(ReadFile(At("bg.jpg")), bg));
+    EXPECT_LT(MeanLuma(bg, 10, 100, 220, 400), 70) << "heading column";
+    EXPECT_LT(MeanLuma(bg, 10, 420, 630, 480), 70) << "caption band";
+    for (int f = 0; f < 3; ++f) {
+        std::string name = "ryu0" + std::to_string(f + 1) + ".jpg";
+        ASSERT_TRUE(DecodeJpeg(ReadFile(At(name.c_str())), gag[f])) << name;
+        EXPECT_LT(MeanLuma(gag[f], 0, 0, 640, 40), 30) << name;
+        EXPECT_LT(MeanLuma(gag[f], 0, 450, 640, 480), 30) << name;
+    }
+    EXPECT_NE(gag[0].rgb, gag[1].rgb);
+    EXPECT_NE(gag[1].rgb, gag[2].rgb);
+}
+
+TEST_F(Content, IntroTitleCarriesItsDesignInTheBlueChannel) {
+    picture_t p;
+    ASSERT_TRUE(DecodeJpeg(ReadFile(At("vorn.jpg")), p));
+    int lo = 255, hi = 0, bright = 0;
+    for (size_t i = 2; i < p.rgb.size(); i += 3) {
+        lo = std::min(lo, static_cast<int>(p.rgb[i]));
+        hi = std::max(hi, static_cast<int>(p.rgb[i]));
+        bright += p.rgb[i] > 160;
+    }
+    EXPECT_GE(hi - lo, 200);
+    // Large letters: a good share of the screen, but far from all of it.
+    EXPECT_GT(bright, 640 * 480 / 20);
+    EXPECT_LT(bright, 640 * 480 / 3);
+}
+
+TEST_F(Content, ModulesLoadAndPlayInLibxmp) {
+    const struct {
+        const char* name;
+        const char* type;
+        int channels;
+    } cases[] = {
+        {"!QLM-REP.S3M", "S3M", 8},
+        {"BONUS1.S3M", "S3M", 8},
+        {"4.MOD", "M.K.", 4},
+        {"MGHOUSE.XM", "XM", 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<unsigned char> data = ReadFile(At(c.name));
+        EXPECT_LT(data.size(), 300u * 1024);
+        xmp_context ctx = xmp_create_context();
+        ASSERT_EQ(xmp_load_module_from_memory(ctx, data.data(), static_cast<long>(data.size())), 0);
+        xmp_module_info info;
+        xmp_get_module_info(ctx, &info);
+        EXPECT_NE(std::string(info.mod->type).find(c.type), std::string::npos) << info.mod->type;
+        EXPECT_EQ(info.mod->chn, c.channels);
+        // Play one pass of the order list: long enough to loop unobtrusively, and sound
+        // on every stretch of it rather than silence or one stuck note.
+        ASSERT_EQ(xmp_start_player(ctx, 22050, 0), 0);
+        double seconds = 0;
+        int quietStretches = 0, stretches = 0;
+        double energy = 0;
+        long samples = 0;
+        xmp_frame_info fi;
+        while (xmp_play_frame(ctx) == 0 && seconds < 600) {
+            xmp_get_frame_info(ctx, &fi);
+            if (fi.loop_count > 0) break;
+            const int16_t* s = static_cast<const int16_t*>(fi.buffer);
+            for (int i = 0; i < fi.buffer_size / 2; ++i) energy += static_cast<double>(s[i]) * s[i];
+            samples += fi.buffer_size / 2;
+            seconds += fi.frame_time / 1e6;
+            if (samples >= 22050 * 2 * 4) {  // four seconds of stereo
+                ++stretches;
+                quietStretches += std::sqrt(energy / samples) < 300;
+                energy = 0;
+                samples = 0;
+            }
+        }
+        EXPECT_GE(seconds, 40);
+        EXPECT_GT(stretches, 8);
+        EXPECT_EQ(quietStretches, 0);
+        xmp_end_player(ctx);
+        xmp_release_module(ctx);
+        xmp_free_context(ctx);
+    }
+}
+
+TEST_F(Content, TwoRunsGiveTheSameBytes) {
+    std::string second = MakeTempDir();
+    ASSERT_EQ(RunGenerator("'" + second + "'"), 0);
+    size_t files = 0;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        SCOPED_TRACE(e.path().filename().string());
+        fs::path other = fs::path(second) / e.path().filename();
+        ASSERT_TRUE(fs::exists(other));
+        EXPECT_TRUE(ReadFile(e.path()) == ReadFile(other));
+        ++files;
+    }
+    EXPECT_EQ(files, static_cast<size_t>(
+                         std::distance(fs::directory_iterator(second), fs::directory_iterator())));
+    fs::remove_all(second);
+}
+
+TEST_F(Content, EveryNameTheShowOpensExists) {
+    std::vector<const char*> names(std::begin(kPhotos), std::end(kPhotos));
+    names.insert(names.end(), std::begin(kScreens), std::end(kScreens));
+    for (const tgasize_t& t : kTgas) names.push_back(t.name);
+    names.insert(names.end(), {"mouse.tga", "font.tga"});
+    names.insert(names.end(), std::begin(kModules), std::end(kModules));
+    for (const char* n : names) EXPECT_TRUE(fs::is_regular_file(At(n))) << n;
+}
+
+TEST(ContentTool, RefusesBadUseWithAMessage) {
+    std::string err;
+    EXPECT_EQ(RunGenerator("", &err), 2);
+    EXPECT_NE(err.find("usage"), std::string::npos) << err;
+    // An output folder that cannot be made: its parent is a plain file.
+    std::string scratch = MakeTempDir();
+    std::ofstream(scratch + "/plain") << "x";
+    EXPECT_EQ(RunGenerator("'" + scratch + "/plain/out'", &err), 1);
+    EXPECT_NE(err.find("kw3content:"), std::string::npos) << err;
+    fs::remove_all(scratch);
+}
+
+}  // namespace
+
+#endif
