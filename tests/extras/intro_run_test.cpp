@@ -71,6 +71,13 @@ TEST_F(IntroRun, PhasesLastTheirTimeAndLeaveTheScreenBlack) {
         image_c* back = vesa->backBuffer;
         std::memset(back->pixels, 0x66, 640 * 480 * 4);
 
+        // The smear draws a frame at every step of the simulated clock; a coarser step while
+        // it runs keeps the test quick without changing what the phases do.
+        extras::snapshots_t at({});
+        if (c.first) {
+            machine::sim::SetStep_ns(4'000'000);
+            at.DoAt(3.9, [] { machine::sim::SetStep_ns(1'000'000); });
+        }
         const int64_t start = machine::sim::Now_ns();
         PlayIntro();
         EXPECT_NEAR(extras::SecondsSince(start), c.seconds, 0.15);
