@@ -2,6 +2,7 @@
 // ratio to copying the same 640 x 480 x 4 bytes with memcpy, measured in the same run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <vector>
@@ -30,6 +31,11 @@ double MeasureAnchor() {
     return spent.count() / reps;
 }
 
+// On a shared machine the fastest of several repetitions is the steadiest figure.
+double Fastest(const std::vector<double>& v) {
+    return *std::min_element(v.begin(), v.end());
+}
+
 // The time per iteration divided by the anchor's time.
 void ReportRatio(benchmark::State& state) {
     state.counters["x_memcpy"] = benchmark::Counter(
@@ -51,7 +57,7 @@ void BM_AnchorMemcpy(benchmark::State& state) {
     }
     ReportRatio(state);
 }
-BENCHMARK(BM_AnchorMemcpy);
+BENCHMARK(BM_AnchorMemcpy)->ComputeStatistics("min", Fastest);
 
 void BM_SmearFrame(benchmark::State& state) {
     const auto n = static_cast<int32_t>(state.range(0));
@@ -64,7 +70,7 @@ void BM_SmearFrame(benchmark::State& state) {
     }
     ReportRatio(state);
 }
-BENCHMARK(BM_SmearFrame)->Arg(1)->Arg(1600);
+BENCHMARK(BM_SmearFrame)->Arg(1)->Arg(1600)->ComputeStatistics("min", Fastest);
 
 // Building the widest table: paid on frames whose width changed.
 void BM_DivideTable1600(benchmark::State& state) {
@@ -76,7 +82,7 @@ void BM_DivideTable1600(benchmark::State& state) {
     }
     ReportRatio(state);
 }
-BENCHMARK(BM_DivideTable1600);
+BENCHMARK(BM_DivideTable1600)->ComputeStatistics("min", Fastest);
 
 void BM_DissolveFrame(benchmark::State& state) {
     std::vector<uint8_t> map(INTRO_PIXELS), frame(kFrameBytes);
@@ -95,7 +101,7 @@ void BM_DissolveFrame(benchmark::State& state) {
     }
     ReportRatio(state);
 }
-BENCHMARK(BM_DissolveFrame);
+BENCHMARK(BM_DissolveFrame)->ComputeStatistics("min", Fastest);
 
 void BM_FadeToWhiteFrame(benchmark::State& state) {
     InitBlendTables();
@@ -108,7 +114,7 @@ void BM_FadeToWhiteFrame(benchmark::State& state) {
     }
     ReportRatio(state);
 }
-BENCHMARK(BM_FadeToWhiteFrame);
+BENCHMARK(BM_FadeToWhiteFrame)->ComputeStatistics("min", Fastest);
 
 }  // namespace
 
