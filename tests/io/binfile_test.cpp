@@ -346,3 +346,30 @@ TEST(Binfile, MoreThanTwentyBitsWarnOnTheConsole) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sequential streams cannot step back: bits wait in the stream until a byte is complete.
+TEST(Binfile, SequentialBitsRoundTrip) {
+    for (const int order : {0, 1}) {
+        SCOPED_TRACE(order);
+        recfile out;
+        out.open(BF_WRITE);
+        Ctl(out, CTL_SETWBITORDER, order);
+        const std::pair<uint32_t, int> items[] = {
+            {5, 3}, {0x1ABCD, 17}, {1, 1}, {0x3F, 6}, {0x2, 2}};
+        for (const auto& [v, n] : items) EXPECT_TRUE(out.putBits(v, n));
+        EXPECT_EQ(out.flushBits(), 1);
+        EXPECT_EQ(out.bytes.size(), 4u);  // 29 bits and the padding
+        EXPECT_EQ(Ctl(out, CTL_WRITEPOS), 4);
+
+        recfile in(out.bytes);
+        in.open(BF_READ);
+        Ctl(in, CTL_SETBITORDER, order);
+        EXPECT_EQ(in.peekBits(3), 5u);
+        for (const auto& [v, n] : items) EXPECT_EQ(in.getBits(n), v);
+        EXPECT_EQ(Ctl(in, CTL_POS), 4);
+    }
+}
+
+}  // namespace

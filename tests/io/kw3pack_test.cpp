@@ -116,12 +116,14 @@ TEST_F(Kw3pack, BadUsageAndBadNames) {
         {"create a.zip in/noise.bin", 2, "a.zip"},
         {"create a.paq in/thirteen.chr_", 2, "in/thirteen.chr_"},
         {"create a.paq in/noise.bin in/noise.bin", 2, "in/noise.bin"},
+        {"create a.paq 'in/drive:name'", 2, "in/drive:name"},
         {"create a.pak in/" + std::string(56, 'n'), 2, std::string(56, 'n')},
         {"create a.paq in/missing.bin", 1, "in/missing.bin"},
         {"verify nothing.paq", 1, "nothing.paq"},
         {"list in/noise.bin", 1, "in/noise.bin"},
     };
     fixture::WriteFile("in/thirteen.chr_", {1});
+    fixture::WriteFile("in/drive:name", {1});
     fixture::WriteFile("in/" + std::string(56, 'n'), {1});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);

@@ -105,6 +105,10 @@ int Create(const std::string& out, const std::vector<std::string>& files) {
                 return Fail(path, "name longer than 12 characters; KPAQ members cannot hold it",
                             EXIT_USAGE);
             }
+            // The reader looks members up by the part after the last ":" or "\".
+            if (in.name.find_first_of(":\\") != std::string::npos) {
+                return Fail(path, "a KPAQ member name cannot contain \":\" or \"\\\"", EXIT_USAGE);
+            }
             std::transform(in.name.begin(), in.name.end(), in.name.begin(), [](unsigned char c) {
                 return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
             });
