@@ -5,6 +5,7 @@
 
 #include "display/pc_fixture.h"
 #include "gfx/image.h"
+#include "platform/inputscript.h"
 #include "platform/machine.h"
 #include "platform/mousedrv.h"
 
@@ -262,18 +263,20 @@ TEST_F(MouseTest, DriverDeliversCoalescedMovesAndEveryButtonChangeClamped) {
     EXPECT_EQ(got, want);
 }
 
-// The handler waits for the next retrace inside a service point; the refreshes during that
-// wait are still shown, each one.
+// The handler waits for the next retrace inside a service point. Moves that arrive just
+// before a refresh (every 100 ms is 6 refreshes less 2 ns) make it wait across the whole of
+// that refresh, which must still be shown.
 TEST_F(MouseTest, EveryRefreshIsPresentedWhileTheHandlerMovesTheCursor) {
     StartMouse(32);
     mouse->Show();
-    const int64_t before = machine::sim::PresentedFrames();
-    for (int i = 0; i < 10; ++i) {
-        machine::MouseHostMove(10 + i, 10);
-        machine::sim::RunFor_ns(machine::kRefreshPeriod_ns);
-    }
-    EXPECT_GE(machine::sim::PresentedFrames() - before, 9);
-    EXPECT_EQ(eventManager->Pending(), 10 * 13);
+    const int64_t setAt = machine::sim::Display().since_ns - machine::RefreshStart_ns();
+    machine::ParseInputScript("0.1 move 10 10\n0.2 move 20 10\n0.3 move 30 10\n0.4 move 40 10\n",
+                              "moves");
+    machine::sim::RunFor_ns(500'000'000);
+    const int64_t now = machine::sim::Now_ns() - machine::RefreshStart_ns();
+    const int64_t refreshes = now / machine::kRefreshPeriod_ns - setAt / machine::kRefreshPeriod_ns;
+    EXPECT_EQ(machine::sim::PresentedFrames(), refreshes);
+    EXPECT_EQ(eventManager->Pending(), 4 * 13);
 }
 
 TEST_F(MouseTest, WithoutADriverNothingIsDrawnOrQueued) {
