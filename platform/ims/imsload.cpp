@@ -155,6 +155,14 @@ long TellCallback(void* priv) {
     return static_cast<binfile*>(priv)->control(CTL_POS, nullptr, 0);
 }
 
+// libxmp mixes frames of no bytes for a module without channels, and its buffer filling
+// then never ends; such a module has nothing to play anyway.
+int Channels(xmp_context context) {
+    xmp_module_info info{};
+    xmp_get_module_info(context, &info);
+    return info.mod ? info.mod->chn : 0;
+}
+
 // The kit's sample list and instrument map, taken from the loaded module.
 void DescribeModule(imsmodule_t& module, xmp_context context) {
     xmp_module_info info{};
@@ -193,15 +201,17 @@ int Load(imsmodule_t& module, binfile& file, format kind) {
         case format::xm: need = NeedXM(r, length); break;
     }
     int result = 0;
-    if (need >= 0 && need <= length) {
-        xmp_context context = xmp_create_context();
+    xmp_context context = need >= 0 && need <= length ? xmp_create_context() : nullptr;
+    if (context) {
         file.seek(0);
         const xmp_callbacks callbacks{ReadCallback, SeekCallback, TellCallback, nullptr};
-        if (context && xmp_load_module_from_callbacks(context, &file, callbacks) == 0) {
+        const bool loaded = xmp_load_module_from_callbacks(context, &file, callbacks) == 0;
+        if (loaded && Channels(context) > 0) {
             module.player = context;
             DescribeModule(module, context);
             result = 1;
-        } else if (context) {
+        } else {
+            if (loaded) xmp_release_module(context);
             xmp_free_context(context);
         }
     }

@@ -174,6 +174,15 @@ TEST_F(Ims, DropsEmptySamplesAndRenumbersTheInstruments) {
     EXPECT_GT(RenderRms(22050), 1000.0) << "the remaining samples still play";
 }
 
+TEST_F(Ims, AModuleWithoutChannelsIsRefused) {
+    // libxmp would load it and then never finish filling a mixing buffer.
+    const bytes_t bytes = MakeXM(DefaultSamples(), 0);
+    memfile file;
+    file.open(bytes.data(), static_cast<int32_t>(bytes.size()));
+    EXPECT_EQ(ims::LoadXM(module, file), 0);
+    EXPECT_EQ(module.player, nullptr);
+}
+
 TEST_F(Ims, AModuleWithoutSamplesPlaysSilence) {
     const bytes_t bytes = MakeXM({});
     memfile file;
