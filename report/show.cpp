@@ -53,7 +53,7 @@ rect_c Box(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     return rect_c(x1, y1, x2, y2, x2 - x1, y2 - y1);
 }
 
-// A button counts at most what the loop acts on; reading resets it.
+// However many releases a button counted, the loop acts on it once.
 bool TakeClick(imagebutton_c* button) {
     if (!button || !button->clicked) return false;
     button->clicked = 0;

@@ -1,10 +1,13 @@
 // The slide table: the photographs and songs in show order, and texts the screen can show.
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "gfx/font.h"
+#include "gfx/tga.h"
 #include "report/slides.h"
 
 namespace {
@@ -106,6 +109,30 @@ TEST(SlideTable, TextsFitTheirBoxesAndTheFont) {
         }
     }
     EXPECT_EQ(fourLineCaptions, 1);
+}
+
+// With the font of the default content every line must be readable where it shows: the
+// heading box starts at column 10 and the photograph covers it from column 194 on; the
+// caption box is 620 wide.
+TEST(SlideTable, TextsAreNotCutWithTheDefaultFont) {
+    const std::string font = std::string(KW3_BINARY_DIR) + "/content/font.tga";
+    if (!std::filesystem::exists(font)) GTEST_SKIP() << "no default content in the build";
+    SetFontImage(LoadTGA(font.c_str()));
+    ASSERT_NE(fontImage, nullptr);
+    constexpr int32_t HEADING_VISIBLE = SLIDE_PICTURE_X - 10;
+    constexpr int32_t CAPTION_VISIBLE = 620;
+    for (int32_t n = 0; n < SLIDE_COUNT; ++n) {
+        SCOPED_TRACE("slide " + std::to_string(n));
+        for (const auto& line : Lines(slideTable[n].heading)) {
+            point_c size;
+            EXPECT_LE(MeasureText(size, line.c_str()).x, HEADING_VISIBLE) << line;
+        }
+        for (const auto& line : Lines(slideTable[n].caption)) {
+            point_c size;
+            EXPECT_LE(MeasureText(size, line.c_str()).x, CAPTION_VISIBLE) << line;
+        }
+    }
+    FreeFont();
 }
 
 }  // namespace

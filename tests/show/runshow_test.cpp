@@ -1,0 +1,151 @@
+// RunShow in this process on the simulated PC with the default content, watched from a
+// service point: which picture is up and which song plays, moment by moment.
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/errorlog.h"
+#include "app/options.h"
+#include "app/startup.h"
+#include "gfx/blend.h"
+#include "gfx/font.h"
+#include "gfx/vesa.h"
+#include "input/eventmanager.h"
+#include "input/textbox.h"
+#include "io/binfpaq.h"
+#include "music/music.h"
+#include "platform/inputscript.h"
+#include "platform/keyboard.h"
+#include "platform/service.h"
+#include "platform/sim/host_sim.h"
+#include "platform/sim/stage.h"
+#include "report/show.h"
+#include "report/slides.h"
+#include "support/subprocess.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct moment_t {
+    int64_t at_ns;
+    const void* picture;
+    int32_t song;
+};
+
+std::vector<moment_t>* journal = nullptr;
+
+void Watch(int64_t now_ns) {
+    if (!journal) return;
+    if (journal->empty() || journal->back().picture != slidePictureWidget ||
+        journal->back().song != currentSong) {
+        journal->push_back({now_ns, slidePictureWidget, currentSong});
+    }
+}
+
+class RunShowHere : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const fs::path build = KW3_BINARY_DIR;
+        if (!fs::exists(build / "kw3.pak")) GTEST_SKIP() << "no default content in the build";
+        dir = MakeTempDir("runshow");
+        fs::copy_file(build / "kw3.pak", fs::path(dir) / "kw3.pak");
+        fs::copy_file(build / "kw3.paq", fs::path(dir) / "kw3.paq");
+        home = fs::current_path();
+        fs::current_path(dir);
+
+        machine::sim::Reset();
+        ResetErrorLog();
+        if (!blendTable) InitBlendTables();
+        currentSong = wantedSong = -1;
+        musicVolume = targetVolume = 0;
+        ASSERT_EQ(LoadPakDirectory(), 1);
+        OpenPaqArchive();
+        saved = {vesa, mouse, eventManager};
+        vesa = new vesa_c;
+        ASSERT_EQ(vesa->SetMode(640, 480, 32), 1);
+        mouse = nullptr;
+        eventManager = new eventmanager_c;
+        InitFont();
+        ASSERT_EQ(MaxErrorLevel(), 0);
+
+        static bool hooked = false;
+        if (!hooked) {
+            hooked = true;
+            machine::AddServiceHook(1000, Watch);
+        }
+    }
+
+    void TearDown() override {
+        journal = nullptr;
+        if (dir.empty()) return;
+        FreeFont();
+        delete eventManager;
+        delete vesa;
+        vesa = saved.vesa;
+        mouse = saved.mouse;
+        eventManager = saved.events;
+        FreePakDirectory();
+        ClosePaqArchive();
+        paqPresent = 0;  // the program never opens an asset after closing; the next test does
+        fs::current_path(home);
+        fs::remove_all(dir);
+    }
+
+    struct {
+        vesa_c* vesa;
+        mouse_c* mouse;
+        eventmanager_c* events;
+    } saved{};
+    std::string dir;
+    fs::path home;
+};
+
+TEST_F(RunShowHere, LeftKeyFadesToSlideEightThenTheSongChanges) {
+    // A key left over from the intro must not count.
+    machine::PushKey(0);
+    machine::PushKey(75);
+    machine::ParseInputScript("1.0 key left\n3.0 key esc\n", "test");
+    std::vector<moment_t> seen;
+    journal = &seen;
+    const int64_t start = machine::sim::Now_ns();
+    RunShow();
+    journal = nullptr;
+
+    // Slide 9 with song 0, then slide 8 (still song 0 through the picture's fade), then song 1.
+    std::vector<std::pair<int, int32_t>> steps;  // picture number (0, 1, ...), song
+    std::vector<const void*> pictures;
+    for (const moment_t& m : seen) {
+        if (!m.picture) continue;
+        if (pictures.empty() || pictures.back() != m.picture) pictures.push_back(m.picture);
+        const int picture = static_cast<int>(pictures.size()) - 1;
+        if (steps.empty() || steps.back() != std::make_pair(picture, m.song)) {
+            steps.emplace_back(picture, m.song);
+        }
+    }
+    const std::vector<std::pair<int, int32_t>> expected = {{0, -1}, {0, 0}, {1, 0}, {1, 1}};
+    EXPECT_EQ(steps, expected);
+
+    ASSERT_EQ(pictures.size(), 2u);
+    int64_t secondPicture = -1;
+    int64_t songOne = -1;
+    for (const moment_t& m : seen) {
+        if (m.picture == pictures[1] && secondPicture < 0) secondPicture = m.at_ns - start;
+        if (m.song == 1 && songOne < 0) songOne = m.at_ns - start;
+    }
+    // The picture is replaced once its half-second fade is over; the music only then fades.
+    EXPECT_GE(secondPicture, 1'450'000'000);
+    EXPECT_LT(secondPicture, 1'700'000'000);
+    EXPECT_GT(songOne, secondPicture + 300'000'000);
+    EXPECT_LT(songOne, secondPicture + 1'500'000'000);
+    EXPECT_EQ(wantedSong, 1);
+    EXPECT_EQ(uiRoot, nullptr) << "the widgets are gone with the show";
+    EXPECT_EQ(slidePictureWidget, nullptr);
+    EXPECT_EQ(MaxErrorLevel(), 0);
+}
+
+}  // namespace
