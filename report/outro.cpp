@@ -148,13 +148,21 @@ void PlayOutro() {
     tinted->Blit(0, 0, back);
     plain->Blit(0, 0, back);
 
-    // The show's music goes on fading while the tint is made.
+    // The show's music goes on fading while the tint is made. Silence is noted whenever it
+    // comes: once the song is stopped at volume 0 the music control turns the volume up
+    // again, so a fade that ends during the tint (a song that had only just started, a slow
+    // machine) would otherwise leave the wait below waiting for ever.
+    bool silent = musicVolume == 0;
     for (int32_t y = 0; y < 480; ++y) {
         TintRow(640, tinted->pixels + static_cast<size_t>(y) * 640 * 4);
         UpdateMusic();
+        if (musicVolume == 0) silent = true;
     }
     // A key cuts the fade-out short; it stays waiting, so the scroll is skipped as well.
-    while (musicVolume != 0 && !machine::KeyWaiting()) UpdateMusic();
+    while (!silent && !machine::KeyWaiting()) {
+        UpdateMusic();
+        if (musicVolume == 0) silent = true;
+    }
 
     if (currentSong != -1) StopMusic();
     wantedSong = 2;

@@ -96,7 +96,8 @@ class OutroRun : public ExtrasTest {
                 std::memcpy(back.pixels + (static_cast<size_t>(y) * 640 + x) * 4, px, 4);
             }
         }
-        tinted.assign(back.pixels, back.pixels + 640 * 480 * 4);
+        original.assign(back.pixels, back.pixels + 640 * 480 * 4);
+        tinted = original;
         TintRow(640 * 480, tinted.data());
 
         // The show's first song plays at full volume.
@@ -136,7 +137,9 @@ class OutroRun : public ExtrasTest {
         return Blue(p) >= 250 && Green(p) >= 250 && Red(p) >= 250;
     }
 
-    std::vector<uint8_t> tinted;
+    void CheckCreditsScroll();
+
+    std::vector<uint8_t> original, tinted;
 };
 
 TEST_F(OutroRun, AKeyEndsTheCreditsAndTheMusicFadesWithThePicture) {
@@ -153,7 +156,7 @@ TEST_F(OutroRun, AKeyEndsTheCreditsAndTheMusicFadesWithThePicture) {
         SCOPED_TRACE(c.name);
         const int64_t start = machine::sim::Now_ns();
         machine::ResetInput(start);
-        extras::snapshots_t at({});
+        extras::snapshots_t at({12.0});
         if (c.keyAt < 0) {
             machine::PushKey('x');
             // Each reading of the simulated clock lets a step of time pass; at the usual 1 ms
@@ -170,6 +173,12 @@ TEST_F(OutroRun, AKeyEndsTheCreditsAndTheMusicFadesWithThePicture) {
         EXPECT_GE(seconds, c.lo);
         EXPECT_LE(seconds, c.hi);
         EXPECT_TRUE(AllWhite());
+        if (c.keyAt > 12.0) {
+            ASSERT_FALSE(at.taken[0].empty());
+            int text = 0;
+            for (int y = 0; y < 480; ++y) text += IsText(at.taken[0], 104, y);
+            EXPECT_EQ(text, 40) << "12 s in, the credits scroll";
+        }
         EXPECT_EQ(machine::KeyWaiting(), 0) << "the outro reads every waiting key";
         EXPECT_EQ(fineTimeUsers, 1);
         EXPECT_EQ(wantedSong, -1);
@@ -203,11 +212,35 @@ TEST_F(OutroRun, AKeyEndsTheCreditsAndTheMusicFadesWithThePicture) {
         musicVolume = targetVolume = 63;
         kitLog = {};
         fineTimeUsers = 0;
-        std::memcpy(vesa->backBuffer->pixels, tinted.data(), tinted.size());
+        std::memcpy(vesa->backBuffer->pixels, original.data(), original.size());
     }
 }
 
 TEST_F(OutroRun, CreditsScrollToTheirEndAndWaitForAKey) {
+    struct Case {
+        const char* name;
+        int32_t volume;  // of the show's song when the outro starts; it is rising to 63
+    } cases[] = {
+        {"the show's song at full volume", 63},
+        // Fades out before the tint is done, and the music control turns the volume up
+        // again once the song is stopped: the outro must not wait for a silence that passed.
+        {"the show's song just started", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        musicVolume = c.volume;
+        std::memcpy(vesa->backBuffer->pixels, original.data(), original.size());
+        fineTimeUsers = 0;
+        kitLog = {};
+        CheckCreditsScroll();
+        StopMusic();
+        PlayMusicFile(musicFiles[0]);
+        currentSong = wantedSong = 0;
+        targetVolume = 63;
+    }
+}
+
+void OutroRun::CheckCreditsScroll() {
     const int64_t start = machine::sim::Now_ns();
     machine::ResetInput(start);
     ASSERT_EQ(machine::ParseInputScript("70.0 key space\n", "keys"), 0);
