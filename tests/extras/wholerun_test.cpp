@@ -91,6 +91,14 @@ TEST(WholeRun, IntroShowGagPageCreditsAndTheWhiteScreen) {
     }
     const std::string dir = MakeTempDir("wholerun");
     ASSERT_FALSE(dir.empty());
+    // The frames go with the directory however the test ends.
+    struct cleanup_t {
+        std::string path;
+        ~cleanup_t() {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+    } cleanup{dir};
     fs::create_symlink(pak, dir + "/kw3.pak");
     fs::create_symlink(std::string(KW3_BINARY_DIR) + "/kw3.paq", dir + "/kw3.paq");
     fs::create_directory(dir + "/frames");
@@ -287,8 +295,6 @@ TEST(WholeRun, IntroShowGagPageCreditsAndTheWhiteScreen) {
         ASSERT_EQ(last.width, 640);
         for (size_t i = 0; i < last.rgb.size(); ++i) ASSERT_GE(last.rgb[i], 252) << i;
     }
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
 }
 
 }  // namespace
