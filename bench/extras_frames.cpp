@@ -1,0 +1,128 @@
+// One frame of each full-screen effect of the intro and the outro, each also given as a
+// ratio to copying the same 640 x 480 x 4 bytes with memcpy, measured in the same run.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "gfx/blend.h"
+#include "gfx/image.h"
+#include "report/intro.h"
+#include "report/outro.h"
+
+namespace {
+
+constexpr size_t kFrameBytes = static_cast<size_t>(INTRO_PIXELS) * 4;
+
+double anchorSeconds = 0;  // one memcpy of a frame
+
+double MeasureAnchor() {
+    std::vector<uint8_t> from(kFrameBytes, 0x5A), to(kFrameBytes);
+    const int reps = 2000;
+    for (int i = 0; i < reps / 4; ++i) std::memcpy(to.data(), from.data(), kFrameBytes);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < reps; ++i) {
+        std::memcpy(to.data(), from.data(), kFrameBytes);
+        benchmark::ClobberMemory();
+    }
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    return spent.count() / reps;
+}
+
+// On a shared machine the fastest of several repetitions is the steadiest figure.
+double Fastest(const std::vector<double>& v) {
+    return *std::min_element(v.begin(), v.end());
+}
+
+// The time per iteration divided by the anchor's time.
+void ReportRatio(benchmark::State& state) {
+    state.counters["x_memcpy"] = benchmark::Counter(
+        anchorSeconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void FillPicture(image_c& picture) {
+    for (int32_t i = 0; i < INTRO_PIXELS; ++i) {
+        const uint32_t v = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
+        std::memcpy(picture.pixels + static_cast<size_t>(i) * 4, &v, 4);
+    }
+}
+
+void BM_AnchorMemcpy(benchmark::State& state) {
+    std::vector<uint8_t> from(kFrameBytes, 0x5A), to(kFrameBytes);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), kFrameBytes);
+        benchmark::ClobberMemory();
+    }
+    ReportRatio(state);
+}
+BENCHMARK(BM_AnchorMemcpy)->ComputeStatistics("min", Fastest);
+
+void BM_SmearFrame(benchmark::State& state) {
+    const auto n = static_cast<int32_t>(state.range(0));
+    image_c picture(640, 480, 32), back(640, 480, 32);
+    FillPicture(picture);
+    BuildDivideTable(n);
+    for (auto _ : state) {
+        SmearFrame(picture, back, n);
+        benchmark::ClobberMemory();
+    }
+    ReportRatio(state);
+}
+BENCHMARK(BM_SmearFrame)->Arg(1)->Arg(1600)->ComputeStatistics("min", Fastest);
+
+// Building the widest table: paid on frames whose width changed.
+void BM_DivideTable1600(benchmark::State& state) {
+    int32_t n = 1600;
+    for (auto _ : state) {
+        BuildDivideTable(n);
+        n = n == 1600 ? 1599 : 1600;
+        benchmark::ClobberMemory();
+    }
+    ReportRatio(state);
+}
+BENCHMARK(BM_DivideTable1600)->ComputeStatistics("min", Fastest);
+
+void BM_DissolveFrame(benchmark::State& state) {
+    std::vector<uint8_t> map(INTRO_PIXELS), frame(kFrameBytes);
+    FillWaveMap(map.data());
+    image_c picture(640, 480, 32);
+    FillPicture(picture);
+    surface_c screen;
+    screen.width = 640;
+    screen.height = 480;
+    screen.bpp = 32;
+    screen.bytesPerPixel = 4;
+    screen.pixels = frame.data();
+    for (auto _ : state) {
+        DissolveStep(map.data(), 128, screen, &picture);
+        benchmark::ClobberMemory();
+    }
+    ReportRatio(state);
+}
+BENCHMARK(BM_DissolveFrame)->ComputeStatistics("min", Fastest);
+
+void BM_FadeToWhiteFrame(benchmark::State& state) {
+    InitBlendTables();
+    image_c credits(640, 480, 32), white(640, 480, 32), back(640, 480, 32);
+    FillPicture(credits);
+    std::memset(white.pixels, 255, kFrameBytes);
+    for (auto _ : state) {
+        CrossFadeScreen(255 - 128, credits, white, back);
+        benchmark::ClobberMemory();
+    }
+    ReportRatio(state);
+}
+BENCHMARK(BM_FadeToWhiteFrame)->ComputeStatistics("min", Fastest);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    anchorSeconds = MeasureAnchor();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
