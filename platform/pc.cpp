@@ -37,6 +37,10 @@ void BootPc(int64_t start_ns) {
             SetCaptureDirectory(dir);
         }
     }
+    if (const char* frames = Env("KW3_CAPTURE_FRAMES"); frames && !SetCaptureFrames(frames)) {
+        std::fprintf(stderr, "kw3: KW3_CAPTURE_FRAMES: \"%s\" is not a list like 60,120-180\n",
+                     frames);
+    }
     if (const char* path = Env("KW3_PLAYBACK")) LoadInputScript(path);
     if (const char* path = Env("KW3_RECORD")) StartRecording(path);
 }
@@ -50,6 +54,7 @@ void ResetPc(int64_t start_ns) {
     ClearKeys();
     ResetRefresh(start_ns);
     SetCaptureDirectory(nullptr);
+    SetCaptureFrames(nullptr);
     ResetInput(start_ns);
 }
 

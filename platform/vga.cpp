@@ -1,7 +1,9 @@
 #include "platform/vga.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/capture.h"
@@ -16,8 +18,17 @@ int64_t start_ns = 0;
 int64_t lastFrame = -1;
 int64_t presented = 0;
 std::string captureDir;
+std::vector<std::pair<int64_t, int64_t>> captureFrames;  // inclusive ranges; empty: all
 std::vector<uint8_t> captureRgb;
 bool hooked = false;
+
+bool Captured(int64_t frame) {
+    if (captureFrames.empty()) return true;
+    for (const auto& [first, last] : captureFrames) {
+        if (frame >= first && frame <= last) return true;
+    }
+    return false;
+}
 
 int64_t FrameAt(int64_t t_ns) {
     const int64_t t = t_ns - start_ns;
@@ -33,7 +44,7 @@ void Refresh(int64_t now_ns) {
     lastFrame = frame;
     ++presented;
     host::VideoPresent(display);
-    if (captureDir.empty()) return;
+    if (captureDir.empty() || !Captured(frame)) return;
     FrameToRgb(display, captureRgb);
     char name[32];
     std::snprintf(name, sizeof name, "/frame-%06lld.png", static_cast<long long>(frame));
@@ -70,6 +81,31 @@ int64_t RefreshStart_ns() {
 
 void SetCaptureDirectory(const char* dir) {
     captureDir = dir ? dir : "";
+}
+
+bool SetCaptureFrames(const char* list) {
+    std::vector<std::pair<int64_t, int64_t>> ranges;
+    const char* p = list ? list : "";
+    while (*p) {
+        char* end = nullptr;
+        const long long first = std::strtoll(p, &end, 10);
+        if (end == p || first < 0) return false;
+        long long last = first;
+        p = end;
+        if (*p == '-') {
+            last = std::strtoll(p + 1, &end, 10);
+            if (end == p + 1 || last < first) return false;
+            p = end;
+        }
+        ranges.emplace_back(first, last);
+        if (*p == ',') {
+            ++p;
+        } else if (*p) {
+            return false;
+        }
+    }
+    captureFrames = std::move(ranges);
+    return true;
 }
 
 int64_t PresentedFrames() {

@@ -26,6 +26,10 @@ int64_t RefreshStart_ns();
 // Saves every presented frame as DIR/frame-NNNNNN.png (null or empty: no capture).
 void SetCaptureDirectory(const char* dir);
 
+// Limits the capture to some frames: a list of numbers and ranges such as "60,120-180"
+// (null or empty: every frame). False when the list cannot be read; nothing changes then.
+bool SetCaptureFrames(const char* list);
+
 // Refreshes presented since the start (for tests of the simulated PC).
 int64_t PresentedFrames();
 

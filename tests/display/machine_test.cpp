@@ -14,6 +14,7 @@
 #include "platform/machine.h"
 #include "platform/sim/host_sim.h"
 #include "platform/vbe.h"
+#include "platform/vga.h"
 
 namespace {
 
@@ -172,6 +173,27 @@ TEST_F(MachineTest, FramesAreNumberedByRefreshFromTheFirstAfterTheModeSet) {
     EXPECT_EQ((std::vector<uint8_t>(rgb.begin(), rgb.begin() + 6)),
               (std::vector<uint8_t>{255, 255, 255, 0, 0, 0}));
     machine::SetCaptureDirectory(nullptr);
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(MachineTest, CaptureCanBeLimitedToSomeFrames) {
+    const auto dir = std::filesystem::path(::testing::TempDir()) / "kw3-capture-some";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    for (const char* bad : {"x", "5-3", "-1", "3;4", "2-"}) {
+        EXPECT_FALSE(machine::SetCaptureFrames(bad)) << bad;
+    }
+    ASSERT_TRUE(machine::SetCaptureFrames("3,5-6"));
+    machine::SetCaptureDirectory(dir.c_str());
+    OpenDisplay(32);
+    machine::sim::RunFor_ns(120'000'000);  // refreshes 2 to 7
+    std::vector<std::string> names;
+    for (const auto& f : std::filesystem::directory_iterator(dir)) names.push_back(f.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"frame-000003.png", "frame-000005.png",
+                                               "frame-000006.png"}));
+    machine::SetCaptureDirectory(nullptr);
+    machine::SetCaptureFrames(nullptr);
     std::filesystem::remove_all(dir);
 }
 

@@ -3,15 +3,11 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "gfx/jpeg_fixture.h"
@@ -106,35 +102,15 @@ TEST(WholeRun, IntroShowGagPageCreditsAndTheWhiteScreen) {
 
     const std::vector<double> moments = {1.0,  5.0,   9.0,   12.5, 14.95,
                                          17.8, 19.65, 19.90, 30.0, 34.0};
-    std::set<std::string> keep;
-    for (const double t : moments) keep.insert(FrameName(FrameAt(t)));
-    const int lastFrom = FrameAt(34.5);  // the end of the fade to white and what follows
-
-    // Every refresh is written as a picture; only the few looked at are kept, the rest are
-    // removed while the run goes on.
-    std::atomic<bool> finished{false};
-    runresult_t result;
-    std::thread run([&] {
-        result = RunProgram(KW3SIM_PATH, "-nosound -amdrulez", dir,
-                            "KW3_PLAYBACK=script.txt KW3_CAPTURE=frames");
-        finished = true;
-    });
-    auto sweep = [&] {
-        std::error_code ignored;
-        for (const auto& entry : fs::directory_iterator(dir + "/frames", ignored)) {
-            const std::string name = entry.path().filename().string();
-            if (keep.count(name) || name.size() != 16 || std::stoi(name.substr(6, 6)) >= lastFrom) {
-                continue;
-            }
-            fs::remove(entry.path(), ignored);
-        }
-    };
-    while (!finished) {
-        sweep();
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    run.join();
-    sweep();
+    // Only the frames looked at are written, and everything from the end of the fade to
+    // white on.
+    std::string frames;
+    for (const double t : moments) frames += std::to_string(FrameAt(t)) + ",";
+    const int lastFrom = FrameAt(34.5);
+    frames += std::to_string(lastFrom) + "-99999999";
+    const runresult_t result = RunProgram(KW3SIM_PATH, "-nosound -amdrulez", dir,
+                                          "KW3_PLAYBACK=script.txt KW3_CAPTURE=frames "
+                                          "KW3_CAPTURE_FRAMES=" + frames);
 
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_EQ(result.out.find("occured"), std::string::npos) << result.out;
