@@ -157,9 +157,9 @@ void Worker(canvas_c& c, double x, double benchY, int swing, rgb_t overall, bool
     c.Ellipse(x - s * 6, benchY - 158, 5, 7, Rgb(255, 255, 255));
     c.Ellipse(x - s * 4, benchY - 157, 2.5, 3.5, dark);
     c.Line(x - 8, benchY - 134, x + 8, benchY - 134 + (swing == 2 ? 4 : 0), 3, dark);
-    // Safety goggles pushed up and a cap.
-    c.RoundRect(x - 32, benchY - 190, x + 32, benchY - 170, 8, Rgb(230, 60, 50));
-    c.Rect(x - 32 * s, benchY - 178, x + 44 * s, benchY - 171, Rgb(200, 50, 40));
+    // A yellow safety helmet with its brim.
+    c.RoundRect(x - 32, benchY - 190, x + 32, benchY - 170, 8, Rgb(240, 200, 40));
+    c.Rect(x - 32 * s, benchY - 178, x + 44 * s, benchY - 171, Rgb(205, 165, 30));
     double angles[3] = {-2.3, -1.3, -0.15};
     double a = angles[swing];
     double sx = x + s * 28, sy = benchY - 100;
@@ -205,8 +205,8 @@ pixels_c GagFrame(int frame) {
     for (int i = 0; i < 6; ++i) Chip(c, 440 + i * 28, 108, 24, 1.0);
     // The two workers swing in turn, standing behind the bench.
     int left = frame, right = (frame + 1) % 3;
-    Worker(c, 170, 340, left, Rgb(60, 110, 200), false);
-    Worker(c, 470, 340, right, Rgb(60, 160, 90), true);
+    Worker(c, 170, 340, left, Rgb(125, 130, 140), false);
+    Worker(c, 470, 340, right, Rgb(205, 115, 45), true);
     c.Rect(0, 330, W, 450, Rgb(96, 64, 40));
     c.Rect(0, 330, W, 346, Rgb(140, 96, 60));
     c.Rect(250, 312, 390, 332, Rgb(70, 72, 84));
