@@ -57,9 +57,11 @@ pixels_c Background(fontface_c& bold, fontface_c& regular) {
     c.Rect(10, 422.5, 630, 423.5, Rgb(90, 110, 150), 0.6);
     // The title in the free space at the top.
     Letter(c, bold, 30, eventTitle, 270, 15, Rgb(226, 236, 255), false, 3, Rgb(80, 120, 220), 0.35);
-    Letter(c, regular, 13, U"winter gathering", 356, 19, Rgb(190, 205, 235));
-    Letter(c, regular, 13, U"Oberfirn \u00B7 three days", 356, 35, Rgb(150, 170, 210));
-    Letter(c, regular, 13, U"a report in pictures by VORN", 414, 72, Rgb(170, 185, 220), true);
+    // The lines beside the title stop short of the gag button's place at (450, 0).
+    Letter(c, regular, 13, U"Oberfirn", 356, 19, Rgb(190, 205, 235));
+    Letter(c, regular, 13, U"three days", 356, 35, Rgb(150, 170, 210));
+    Letter(c, regular, 13, U"a winter gathering, reported in pictures by VORN", 414, 72,
+           Rgb(170, 185, 220), true);
     // A snow crystal above the headings.
     for (int k = 0; k < 6; ++k) {
         double a = k * fm::PI / 3;
