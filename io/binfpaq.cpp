@@ -1,5 +1,7 @@
 #include "io/binfpaq.h"
 
+#include <algorithm>
+
 #include <bit>
 #include <cstring>
 #include <initializer_list>
@@ -170,6 +172,10 @@ class decoder_t {
             if (!NextSymbol(symbol, consumed)) return false;
             ++k;
             const int kind = symbol >> 14;
+            // A tree that is a single leaf reads no bits: every remaining symbol is this one.
+            // Producing them all at once keeps a tiny member that claims a huge size from
+            // costing a table update per byte.
+            if (!consumed && kind != 3) return FinishWithOneSymbol(symbol, j, k);
             if (kind == 0) {
                 const uint32_t x = symbol & 0xFFu;
                 content[j] = static_cast<uint8_t>(x);
@@ -180,12 +186,7 @@ class decoder_t {
                 prev1 = x;
                 continue;
             }
-            if (kind == 1) {
-                // A tree that is a single leaf reads no bits: every remaining symbol is
-                // this one, and none of them produces anything.
-                if (!consumed) k = symbols;
-                continue;
-            }
+            if (kind == 1) continue;
             const int32_t length = ((symbol >> 8) & 63) + 3;
             if (length > size - j) return false;
             if (kind == 2) {
@@ -228,6 +229,28 @@ class decoder_t {
             }
         }
         return j == size && k == symbols;
+    }
+
+    // The rest of a member whose every symbol is `symbol` (k counts it already): the same
+    // result as decoding them one by one.
+    bool FinishWithOneSymbol(uint16_t symbol, int32_t j, uint32_t k) const {
+        const int64_t remaining = int64_t{symbols} - k + 1;
+        const int64_t room = int64_t{size} - j;
+        const auto x = static_cast<int>(symbol & 0xFFu);
+        switch (symbol >> 14) {
+            case 0: {  // one byte each, until the symbols or the room run out
+                const int64_t n = std::min(remaining, room);
+                std::memset(content + j, x, static_cast<size_t>(n));
+                return n == room && n == remaining;
+            }
+            case 1: return room == 0;
+            default: {  // a run of L each; one that does not fit fails the member
+                const int64_t length = ((symbol >> 8) & 63) + 3;
+                if (remaining > room / length) return false;
+                std::memset(content + j, x, static_cast<size_t>(remaining * length));
+                return remaining * length == room;
+            }
+        }
     }
 
     const uint8_t* stored;
