@@ -1,0 +1,42 @@
+// The windowed program itself, on SDL's dummy video and audio drivers: it opens its
+// display, plays into the intro and ends the normal way when the window is closed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/subprocess.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(SdlHost, ClosingTheWindowEndsTheRunThroughShutdown) {
+    const fs::path build = KW3_BINARY_DIR;
+    if (!fs::exists(build / "kw3.pak") || !fs::exists(build / "kw3.paq")) {
+        GTEST_SKIP() << "the default content is not built";
+    }
+    const std::string dir = MakeTempDir("sdl");
+    ASSERT_FALSE(dir.empty());
+    fs::copy_file(build / "kw3.pak", fs::path(dir) / "kw3.pak");
+    fs::copy_file(build / "kw3.paq", fs::path(dir) / "kw3.paq");
+    std::ofstream(fs::path(dir) / "script.txt") << "0.5 move 320 240\n1.0 close\n";
+
+    // A run that missed the close would go on for the hour of the show's posing time.
+    const runresult_t r =
+        RunProgram("timeout", std::string("60 '") + KW3REPORT_PATH + "' -nosound", dir,
+                   "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KW3_PLAYBACK=script.txt");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.rfind("VORN-KW3-REPORT 1.2\n", 0), 0u) << r.out;  // an empty log first
+    EXPECT_NE(r.out.find("have a nice, healthy dos.\n"), std::string::npos) << r.out;
+
+    const runresult_t bad = RunProgram(KW3REPORT_PATH, "-x", dir, "SDL_VIDEODRIVER=dummy");
+    EXPECT_EQ(bad.status, 3);
+    EXPECT_NE(bad.out.find("FATAL  : \"unknown parameter\" in module \"main\"\n"),
+              std::string::npos)
+        << bad.out;
+    fs::remove_all(dir);
+}
+
+}  // namespace
