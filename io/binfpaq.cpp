@@ -166,6 +166,15 @@ class decoder_t {
         int32_t predicted = -1;
         int32_t j = 0;
         uint32_t k = 0;
+        // One output byte: stored, and the context updated with it.
+        const auto produce = [&](uint32_t x) {
+            content[j] = static_cast<uint8_t>(x);
+            const uint32_t h = PaqContextHash(prev2, prev1, x);
+            predicted = table[h];
+            table[h] = j++;
+            prev2 = prev1;
+            prev1 = x;
+        };
         while (bit < bitEnd && j < size && k < symbols) {
             uint16_t symbol;
             bool consumed;
@@ -177,13 +186,7 @@ class decoder_t {
             // costing a table update per byte.
             if (!consumed && kind != 3) return FinishWithOneSymbol(symbol, j, k);
             if (kind == 0) {
-                const uint32_t x = symbol & 0xFFu;
-                content[j] = static_cast<uint8_t>(x);
-                const uint32_t h = (prev2 * 15625u + prev1 * 27861u + x * 41679u) & 0xFFFFu;
-                predicted = table[h];
-                table[h] = j++;
-                prev2 = prev1;
-                prev1 = x;
+                produce(symbol & 0xFFu);
                 continue;
             }
             if (kind == 1) continue;
@@ -194,20 +197,13 @@ class decoder_t {
                 // From the third byte on, every byte of a run has the same context, so
                 // only the last two updates of the table survive.
                 int32_t t = 0;
-                for (; t < 3 && t < length; ++t) {
-                    content[j] = static_cast<uint8_t>(x);
-                    const uint32_t h = (prev2 * 15625u + prev1 * 27861u + x * 41679u) & 0xFFFFu;
-                    predicted = table[h];
-                    table[h] = j++;
-                    prev2 = prev1;
-                    prev1 = x;
-                }
+                for (; t < 3 && t < length; ++t) produce(x);
                 if (t < length) {
                     const int32_t rest = length - t;
                     std::memset(content + j, static_cast<int>(x), static_cast<size_t>(rest));
                     j += rest;
                     predicted = j - 2;
-                    table[(x * (15625u + 27861u + 41679u)) & 0xFFFFu] = j - 1;
+                    table[PaqContextHash(x, x, x)] = j - 1;
                 }
                 continue;
             }
@@ -219,13 +215,7 @@ class decoder_t {
             // overlap them byte by byte.
             const uint8_t* from = content + predicted + 1;
             for (int32_t t = 0; t < length; ++t) {
-                const uint32_t x = from[t];
-                content[j] = static_cast<uint8_t>(x);
-                const uint32_t h = (prev2 * 15625u + prev1 * 27861u + x * 41679u) & 0xFFFFu;
-                predicted = table[h];
-                table[h] = j++;
-                prev2 = prev1;
-                prev1 = x;
+                produce(from[t]);
             }
         }
         return j == size && k == symbols;

@@ -43,6 +43,12 @@ static_assert(sizeof(pakentry_t) == PAK_ENTRY_SIZE);
 // enormous member, and the show's largest asset is a small fraction of it.
 inline constexpr int32_t PAQ_MEMBER_LIMIT = 256 << 20;
 
+// The decoder's context: the hash of the last three bytes produced, x the newest. The
+// encoder works out the same predictions, so both take it from here.
+inline uint32_t PaqContextHash(uint32_t prev2, uint32_t prev1, uint32_t x) {
+    return (prev2 * 15625u + prev1 * 27861u + x * 41679u) & 0xFFFFu;
+}
+
 // A member of a KPAQ archive, read (and decoded) whole into memory when it is opened.
 class paq : public binfile {
   public:

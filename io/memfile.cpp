@@ -26,24 +26,21 @@ int memfile::open(const void* data, int32_t length) {
 }
 
 int memfile::openCopy(const void* data, int32_t length) {
-    close();
-    if (length < 0 || (!data && length > 0)) return -1;
-    if (!reserve(length)) return -1;
-    if (length > 0) std::memcpy(owned, data, static_cast<size_t>(length));
-    blockSize = length;
-    devicePosition = 0;
-    openStream(BF_READ | BF_SEEK, 0, length);
-    return 0;
+    return openOwned(data, length, BF_READ | BF_SEEK);
 }
 
 int memfile::create(const void* data, int32_t length) {
+    return openOwned(data, length, BF_READ | BF_WRITE | BF_SEEK | BF_GROW);
+}
+
+int memfile::openOwned(const void* data, int32_t length, int32_t mode) {
     close();
     if (length < 0 || (!data && length > 0)) return -1;
     if (!reserve(length)) return -1;
     if (length > 0) std::memcpy(owned, data, static_cast<size_t>(length));
     blockSize = length;
     devicePosition = 0;
-    openStream(BF_READ | BF_WRITE | BF_SEEK | BF_GROW, 0, length);
+    openStream(mode, 0, length);
     return 0;
 }
 

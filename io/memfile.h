@@ -33,6 +33,8 @@ class memfile : public binfile {
   private:
     void release();
     bool reserve(int32_t capacity);
+    // An owned copy of data, opened with mode.
+    int openOwned(const void* data, int32_t length, int32_t mode);
 
     const uint8_t* block = nullptr;
     uint8_t* owned = nullptr;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <queue>
 
+#include "io/binfpaq.h"
+
 namespace {
 
 constexpr int MIN_LENGTH = 3;
@@ -33,7 +35,7 @@ std::vector<int32_t> Predictions(const uint8_t* data, int32_t size) {
     for (int32_t q = 0; q < size; ++q) {
         predicted[q] = p;
         const uint32_t x = data[q];
-        const uint32_t h = (prev2 * 15625u + prev1 * 27861u + x * 41679u) & 0xFFFFu;
+        const uint32_t h = PaqContextHash(prev2, prev1, x);
         p = table[h];
         table[h] = q;
         prev2 = prev1;

@@ -13,6 +13,7 @@
 
 #include "app/timebase.h"
 #include "display/pc_fixture.h"
+#include "gfx/jpeg_fixture.h"
 #include "gfx/font.h"
 #include "music/assetdir.h"
 #include "music/music.h"
@@ -31,37 +32,12 @@ struct rgb_t {
 // quality, areas of one colour decode to within a step or two of it.
 inline std::vector<uint8_t> MakeJpeg(int width, int height,
                                      const std::function<rgb_t(int, int)>& colour) {
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &out, &size);
-    c.image_width = static_cast<JDIMENSION>(width);
-    c.image_height = static_cast<JDIMENSION>(height);
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 100, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    std::vector<JSAMPLE> row(static_cast<size_t>(width) * 3);
-    while (c.next_scanline < c.image_height) {
-        const int y = static_cast<int>(c.next_scanline);
-        for (int x = 0; x < width; ++x) {
-            const rgb_t p = colour(x, y);
-            row[x * 3 + 0] = p.r;
-            row[x * 3 + 1] = p.g;
-            row[x * 3 + 2] = p.b;
-        }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&c, rows, 1);
-    }
-    jpeg_finish_compress(&c);
-    std::vector<uint8_t> file(out, out + size);
-    jpeg_destroy_compress(&c);
-    std::free(out);
-    return file;
+    return RgbJpeg(width, height, 100, [&colour](int x, int y, JSAMPLE* rgb) {
+        const rgb_t p = colour(x, y);
+        rgb[0] = p.r;
+        rgb[1] = p.g;
+        rgb[2] = p.b;
+    });
 }
 
 inline std::vector<uint8_t> SolidJpeg(rgb_t colour, int width = 640, int height = 480) {

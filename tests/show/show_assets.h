@@ -12,6 +12,7 @@
 #include <jpeglib.h>
 
 #include "gfx/font.h"
+#include "gfx/jpeg_fixture.h"
 
 inline void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
@@ -23,37 +24,12 @@ inline void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes
 // mirrored copy does not pass for the right one.
 inline std::vector<uint8_t> PhotoJpeg(int width, int height, int r, int g, int b,
                                       bool flat = false) {
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &out, &size);
-    c.image_width = static_cast<JDIMENSION>(width);
-    c.image_height = static_cast<JDIMENSION>(height);
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 95, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    std::vector<JSAMPLE> row(static_cast<size_t>(width) * 3);
-    while (c.next_scanline < c.image_height) {
-        const int y = static_cast<int>(c.next_scanline);
-        for (int x = 0; x < width; ++x) {
-            const int shade = flat ? 0 : (x * 40) / width + (y * 20) / height;
-            row[x * 3 + 0] = static_cast<JSAMPLE>((r + shade) & 255);
-            row[x * 3 + 1] = static_cast<JSAMPLE>((g + shade) & 255);
-            row[x * 3 + 2] = static_cast<JSAMPLE>((b + shade) & 255);
-        }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&c, rows, 1);
-    }
-    jpeg_finish_compress(&c);
-    std::vector<uint8_t> file(out, out + size);
-    jpeg_destroy_compress(&c);
-    std::free(out);
-    return file;
+    return RgbJpeg(width, height, 95, [=](int x, int y, JSAMPLE* rgb) {
+        const int shade = flat ? 0 : (x * 40) / width + (y * 20) / height;
+        rgb[0] = static_cast<JSAMPLE>((r + shade) & 255);
+        rgb[1] = static_cast<JSAMPLE>((g + shade) & 255);
+        rgb[2] = static_cast<JSAMPLE>((b + shade) & 255);
+    });
 }
 
 // A 32-bit Targa file of one colour (0xAARRGGBB), optionally with a transparent border of
