@@ -8,6 +8,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libsdl2-dev libxmp-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev
     libfreetype-dev fonts-dejavu-core
+    # real tracker modules (MOD) for the KPAQ benchmark
+    tecnoballz-data
 )
 
 missing=()
