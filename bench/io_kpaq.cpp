@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gfx_ratio.h"
@@ -113,13 +114,12 @@ BENCHMARK(DecodeSet<Inflate>)->Name("inflate/default")->Arg(0)->Unit(benchmark::
 BENCHMARK(DecodeSet<DecodeKpaq>)->Name("kpaq_decode/modules")->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DecodeSet<Inflate>)->Name("inflate/modules")->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// The fastest of a few rounds of at least a millisecond each: a steady figure per member
-// on a shared machine.
-template <typename F>
-double SecondsPerCall(F&& call) {
+// Seconds per call of each of two functions: rounds of at least a millisecond taken in
+// turns, the fastest round of each, so both see the same load of a shared machine.
+template <typename F, typename G>
+std::pair<double, double> SecondsPerCall(F&& first, G&& second) {
     using clock = std::chrono::steady_clock;
-    double best = 1e30;
-    for (int round = 0; round < 5; ++round) {
+    const auto round = [](auto& call) {
         int calls = 0;
         const auto start = clock::now();
         double spent = 0;
@@ -128,9 +128,14 @@ double SecondsPerCall(F&& call) {
             ++calls;
             spent = std::chrono::duration<double>(clock::now() - start).count();
         } while (spent < 1e-3);
-        best = std::min(best, spent / calls);
+        return spent / calls;
+    };
+    double a = 1e30, b = 1e30;
+    for (int r = 0; r < 9; ++r) {
+        a = std::min(a, round(first));
+        b = std::min(b, round(second));
     }
-    return best;
+    return {a, b};
 }
 
 bool EndsWith(const std::string& s, const char* tail) {
@@ -152,8 +157,8 @@ void PrintMembers(const set_t& s) {
     double kpaqAll = 0, zlibAll = 0, storedAll = 0, deflatedAll = 0;
     double storedTga = 0, deflatedTga = 0;
     for (const member_t& m : s.members) {
-        const double k = SecondsPerCall([&] { DecodeKpaq(m, out); });
-        const double z = SecondsPerCall([&] { Inflate(m, out); });
+        const auto [k, z] =
+            SecondsPerCall([&] { DecodeKpaq(m, out); }, [&] { Inflate(m, out); });
         kpaqAll += k;
         zlibAll += z;
         storedAll += static_cast<double>(m.stored.size());
