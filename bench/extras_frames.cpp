@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "gfx_ratio.h"
 #include "gfx/blend.h"
 #include "gfx/image.h"
+#include "gfx_ratio.h"
 #include "report/intro.h"
 #include "report/outro.h"
 

@@ -89,7 +89,10 @@ void LibraryBgra(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(OurLoader)->Name("LoadJPG_default_pictures")->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(LibraryBgra)->Name("libjpeg_bgra_default_pictures")->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(LibraryBgra)
+    ->Name("libjpeg_bgra_default_pictures")
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(OurLoader)->Name("LoadJPG_640x480")->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LibraryBgra)->Name("libjpeg_bgra_640x480")->Arg(1)->Unit(benchmark::kMicrosecond);
 

@@ -1,5 +1,7 @@
 // A console reporter that also remembers each benchmark's time, so a program can print its
-// figures as ratios to the anchor measured in the same run.
+// figures as ratios to the anchor measured in the same run. The times are CPU times: on a
+// shared machine the wall clock of a one-threaded loop also counts the time others had the
+// core.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -28,8 +30,9 @@ class ratioreporter_c : public benchmark::ConsoleReporter {
             // With repetitions, the median stands for the benchmark.
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
             // Seconds, whatever unit the benchmark prints in.
-            times[run.run_name.str()] =
-                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const double t = !run.run_name.time_type.empty() ? run.GetAdjustedRealTime()
+                                                             : run.GetAdjustedCPUTime();
+            times[run.run_name.str()] = t / benchmark::GetTimeUnitMultiplier(run.time_unit);
         }
     }
 

@@ -109,9 +109,15 @@ void DecodeSet(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * total));
 }
 
-BENCHMARK(DecodeSet<DecodeKpaq>)->Name("kpaq_decode/default")->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(DecodeSet<DecodeKpaq>)
+    ->Name("kpaq_decode/default")
+    ->Arg(0)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(DecodeSet<Inflate>)->Name("inflate/default")->Arg(0)->Unit(benchmark::kMicrosecond);
-BENCHMARK(DecodeSet<DecodeKpaq>)->Name("kpaq_decode/modules")->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(DecodeSet<DecodeKpaq>)
+    ->Name("kpaq_decode/modules")
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(DecodeSet<Inflate>)->Name("inflate/modules")->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Seconds per call of each of two functions: rounds of at least a millisecond taken in
@@ -157,8 +163,7 @@ void PrintMembers(const set_t& s) {
     double kpaqAll = 0, zlibAll = 0, storedAll = 0, deflatedAll = 0;
     double storedTga = 0, deflatedTga = 0;
     for (const member_t& m : s.members) {
-        const auto [k, z] =
-            SecondsPerCall([&] { DecodeKpaq(m, out); }, [&] { Inflate(m, out); });
+        const auto [k, z] = SecondsPerCall([&] { DecodeKpaq(m, out); }, [&] { Inflate(m, out); });
         kpaqAll += k;
         zlibAll += z;
         storedAll += static_cast<double>(m.stored.size());
@@ -173,7 +178,8 @@ void PrintMembers(const set_t& s) {
     }
     std::printf("  all %zu members: speed to inflate %.3f, size to zlib -9 %.3f\n",
                 s.members.size(), zlibAll / kpaqAll, storedAll / deflatedAll);
-    if (deflatedTga > 0) std::printf("  TGA members: size to zlib -9 %.3f\n", storedTga / deflatedTga);
+    if (deflatedTga > 0)
+        std::printf("  TGA members: size to zlib -9 %.3f\n", storedTga / deflatedTga);
 }
 
 }  // namespace
@@ -185,7 +191,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios({{"kpaq_decode/default/0", "inflate/default/0"},
                           {"kpaq_decode/modules/1", "inflate/modules/1"}});
-    std::printf("\nKPAQ decode speed relative to inflate (inflate's time / KPAQ's; 1.0 = as fast)\n");
+    std::printf(
+        "\nKPAQ decode speed relative to inflate (inflate's time / KPAQ's; 1.0 = as fast)\n");
     for (int which = 0; which < 2; ++which) {
         const std::string tail = std::string(sets[which].label) + "/" + std::to_string(which);
         const double k = reporter.Time("kpaq_decode/" + tail), z = reporter.Time("inflate/" + tail);

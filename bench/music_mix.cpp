@@ -66,8 +66,8 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     ratioreporter_c reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios({{"BM_MixMod4", "BM_AnchorMemcpyOneSecond"},
-                          {"BM_MixXm16", "BM_AnchorMemcpyOneSecond"}});
+    reporter.PrintRatios(
+        {{"BM_MixMod4", "BM_AnchorMemcpyOneSecond"}, {"BM_MixXm16", "BM_AnchorMemcpyOneSecond"}});
     std::printf("\nshare of real time (time to mix one second / one second)\n");
     for (const char* name : {"BM_MixMod4", "BM_MixXm16"}) {
         const double t = reporter.Time(name);

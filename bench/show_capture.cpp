@@ -41,9 +41,9 @@ run_t Run(const std::string& dir, bool capture) {
     fs::remove_all(dir + "/frames");
     fs::create_directory(dir + "/frames");
     const auto start = std::chrono::steady_clock::now();
-    const runresult_t r = RunProgram(KW3_BUILD_DIR "/kw3sim", "-nosound -amdrulez", dir,
-                                     capture ? "KW3_PLAYBACK=script.txt KW3_CAPTURE=frames"
-                                             : "KW3_PLAYBACK=script.txt");
+    const runresult_t r = RunProgram(
+        KW3_BUILD_DIR "/kw3sim", "-nosound -amdrulez", dir,
+        capture ? "KW3_PLAYBACK=script.txt KW3_CAPTURE=frames" : "KW3_PLAYBACK=script.txt");
     run_t run;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.status = r.status;

@@ -365,7 +365,7 @@ class decoder_t {
                 return n == room && n == remaining;
             }
             case 1: return false;  // nothing is ever produced
-            case 2: {  // a run of L each; one that does not fit fails the member
+            case 2: {              // a run of L each; one that does not fit fails the member
                 const int64_t length = ((symbol >> 8) & 63) + 3;
                 if (remaining > room / length) return false;
                 std::memset(content, x, static_cast<size_t>(remaining * length));

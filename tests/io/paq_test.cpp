@@ -109,8 +109,12 @@ TEST(DecodeMember, DecodesTheCodeTreeAndTheContext) {
          true,
          bytes_t(5, 0x41),
          {}},
-        {"one leaf: fewer literals than the size", {3, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0x41, 0x00, 0}, 5,
-         false, {}, {}},
+        {"one leaf: fewer literals than the size",
+         {3, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0x41, 0x00, 0},
+         5,
+         false,
+         {},
+         {}},
         {"one leaf: four billion literals for a large member",
          {0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0, 0, 0x41, 0x00, 0},
          48 << 20,
@@ -155,7 +159,7 @@ TEST(DecodeMember, CodesOfEveryLengthUpToTwentyFourBits) {
         stored[4] = static_cast<uint8_t>(nodes);
         // Node 2d is the d-th internal node, 2d + 1 its leaf; node 2 x depth the deepest leaf.
         for (int d = 0; d < depth; ++d) {
-            stored.insert(stored.end(), {1, 0, 2, 0});                 // 0: the leaf, 1: go on
+            stored.insert(stored.end(), {1, 0, 2, 0});  // 0: the leaf, 1: go on
             stored.insert(stored.end(), {0, 0, static_cast<uint8_t>('a' + d), 0});
         }
         stored.insert(stored.end(), {0, 0, static_cast<uint8_t>('a' + depth), 0});
