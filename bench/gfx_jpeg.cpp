@@ -88,16 +88,34 @@ void LibraryBgra(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(OurLoader)->Name("LoadJPG_default_pictures")->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(OurLoader)
+    ->Name("LoadJPG_default_pictures")
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(LibraryBgra)
     ->Name("libjpeg_bgra_default_pictures")
     ->Arg(0)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(OurLoader)->Name("LoadJPG_640x480")->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(LibraryBgra)->Name("libjpeg_bgra_640x480")->Arg(1)->Unit(benchmark::kMicrosecond);
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(OurLoader)
+    ->Name("LoadJPG_640x480")
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(LibraryBgra)
+    ->Name("libjpeg_bgra_640x480")
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
-    return RunWithRatios(argc, argv,
-                         {{"LoadJPG_default_pictures/0", "libjpeg_bgra_default_pictures/0"},
-                          {"LoadJPG_640x480/1", "libjpeg_bgra_640x480/1"}});
+    return RunWithRatios(
+        argc, argv,
+        {{"LoadJPG_default_pictures/0", "libjpeg_bgra_default_pictures/0", "medians of 5"},
+         {"LoadJPG_640x480/1", "libjpeg_bgra_640x480/1", "medians of 5"}});
 }

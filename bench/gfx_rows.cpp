@@ -124,16 +124,24 @@ void Blend(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(Memcpy)->Name("memcpy_frame");
-BENCHMARK(Stream)->Name("stream_3read_1write");
+BENCHMARK(Memcpy)->Name("memcpy_frame")->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(Stream)->Name("stream_3read_1write")->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(SdlConvert)->Name("SDL_ConvertPixels_565")->Arg(16);
 BENCHMARK(SdlConvert)->Name("SDL_ConvertPixels_555")->Arg(15);
 BENCHMARK(Convert<Row32To565>)->Name("Row32To565")->Arg(1);
 BENCHMARK(Convert<Row32To565>)->Name("Row32To565_plain")->Arg(0);
 BENCHMARK(Convert<Row32To555>)->Name("Row32To555")->Arg(1);
 BENCHMARK(Convert<Row32To555>)->Name("Row32To555_plain")->Arg(0);
-BENCHMARK(CrossFade)->Name("CrossFadeRow_frame")->Args({1, N});
-BENCHMARK(CrossFade)->Name("CrossFadeRow_rows")->Args({1, W});
+BENCHMARK(CrossFade)
+    ->Name("CrossFadeRow_frame")
+    ->Args({1, N})
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(CrossFade)
+    ->Name("CrossFadeRow_rows")
+    ->Args({1, W})
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(CrossFade)->Name("CrossFadeRow_frame_plain")->Args({0, N});
 BENCHMARK(Blend)->Name("Row32Blend32")->Arg(1);
 BENCHMARK(Blend)->Name("Row32Blend32_plain")->Arg(0);

@@ -21,6 +21,7 @@ struct jpegspec_t {
     int components = 3;   // 3 colour, 1 greyscale, 4 CMYK
     int appLength = 0;    // an APP5 segment of this many bytes, 0 for none
     uint32_t seed = 1;
+    bool fullChroma = false;  // 4:4:4: no subsampling of the colour components
 };
 
 // Smooth gradients with a little noise, as a photograph looks to the coder.
@@ -38,6 +39,12 @@ inline std::vector<uint8_t> MakeJpeg(const jpegspec_t& s) {
     c.in_color_space = s.components == 1 ? JCS_GRAYSCALE : s.components == 4 ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, s.quality, TRUE);
+    if (s.fullChroma) {
+        for (int i = 0; i < c.num_components; ++i) {
+            c.comp_info[i].h_samp_factor = 1;
+            c.comp_info[i].v_samp_factor = 1;
+        }
+    }
     if (s.progressive) jpeg_simple_progression(&c);
     c.restart_in_rows = s.restartRows;
     jpeg_start_compress(&c, TRUE);
