@@ -32,7 +32,10 @@ class ratioreporter_c : public benchmark::ConsoleReporter {
             // Seconds, whatever unit the benchmark prints in.
             const double t = !run.run_name.time_type.empty() ? run.GetAdjustedRealTime()
                                                              : run.GetAdjustedCPUTime();
-            times[run.run_name.str()] = t / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            // Named without the repetitions, as the pairs name them.
+            benchmark::BenchmarkName name = run.run_name;
+            name.repetitions.clear();
+            times[name.str()] = t / benchmark::GetTimeUnitMultiplier(run.time_unit);
         }
     }
 

@@ -23,7 +23,9 @@ static_assert(JPEG_LIB_VERSION == 62, "the decoder is written against the 6b int
 
 namespace {
 
-constexpr int32_t JPEG_INPUT_BUFFER = 4096;
+// The library decodes Huffman data on its fast path only while some kilobytes of input are
+// buffered; pieces of 4096 bytes would leave most of a picture to the slow one.
+constexpr int32_t JPEG_INPUT_BUFFER = 65536;
 
 struct binfile_source_mgr {
     jpeg_source_mgr pub;
