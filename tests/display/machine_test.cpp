@@ -155,6 +155,7 @@ TEST_F(MachineTest, FramesAreNumberedByRefreshFromTheFirstAfterTheModeSet) {
     std::memset(vesa->frameBuffer, 0xFF, 2);  // one white pixel at (0, 0)
     machine::sim::RunFor_ns(40'000'000);      // the mode was set in frame 1: 2 and 3 follow
     EXPECT_EQ(machine::sim::PresentedFrames(), 2);
+    EXPECT_TRUE(machine::FinishCapture());
     std::vector<std::string> names;
     for (const auto& f : std::filesystem::directory_iterator(dir)) {
         names.push_back(f.path().filename());
@@ -187,8 +188,10 @@ TEST_F(MachineTest, CaptureCanBeLimitedToSomeFrames) {
     machine::SetCaptureDirectory(dir.c_str());
     OpenDisplay(32);
     machine::sim::RunFor_ns(120'000'000);  // refreshes 2 to 7
+    EXPECT_TRUE(machine::FinishCapture());
     std::vector<std::string> names;
-    for (const auto& f : std::filesystem::directory_iterator(dir)) names.push_back(f.path().filename());
+    for (const auto& f : std::filesystem::directory_iterator(dir))
+        names.push_back(f.path().filename());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"frame-000003.png", "frame-000005.png",
                                                "frame-000006.png"}));
