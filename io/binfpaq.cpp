@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <new>
+#include <type_traits>
 
 #include "app/errorlog.h"
 #include "io/subfile.h"
@@ -107,18 +108,25 @@ int32_t* EmptyContextTable() {
     return contextTable.entries;
 }
 
+// A member of fewer than 65535 bytes keeps its positions in 16-bit entries, over the first
+// half of the same block: half the memory for the scattered accesses of every byte. All
+// bits set is "none" in both views.
+template <typename entry_t>
+constexpr int32_t NONE = std::is_same_v<entry_t, uint16_t> ? 0xFFFF : -1;
+
 // Puts back to "none" every entry that producing the first j bytes of content wrote: the
 // same hashes once more, or the whole table where that is cheaper (scattered stores cost
 // far more each than the stores of a straight fill).
-void EmptyContextTable(int32_t* table, const uint8_t* content, int32_t j) {
+template <typename entry_t>
+void EmptyContextTable(entry_t* table, const uint8_t* content, int32_t j) {
     if (j > CONTEXT_ENTRIES / 32) {
-        std::memset(table, 0xFF, CONTEXT_ENTRIES * sizeof(int32_t));
+        std::memset(table, 0xFF, CONTEXT_ENTRIES * sizeof(entry_t));
         return;
     }
     uint32_t prev1 = 0, prev2 = 0;
     for (int32_t q = 0; q < j; ++q) {
         const uint32_t x = content[q];
-        table[PaqContextHash(prev2, prev1, x)] = -1;
+        table[PaqContextHash(prev2, prev1, x)] = static_cast<entry_t>(NONE<entry_t>);
         prev2 = prev1;
         prev1 = x;
     }
@@ -152,8 +160,15 @@ class decoder_t {
         lookupBits = storedSize < SMALL_MEMBER ? LOOKUP_BITS_SMALL : LOOKUP_BITS;
         BuildLookup();
         int32_t produced = 0;
-        const bool ok = Decode(table, treeEnd * 8, produced);
-        EmptyContextTable(table, content, produced);
+        bool ok;
+        if (size < 0xFFFF) {
+            auto* narrow = reinterpret_cast<uint16_t*>(table);
+            ok = Decode(narrow, treeEnd * 8, produced);
+            EmptyContextTable(narrow, content, produced);
+        } else {
+            ok = Decode(table, treeEnd * 8, produced);
+            EmptyContextTable(table, content, produced);
+        }
         return ok;
     }
 
@@ -214,7 +229,8 @@ class decoder_t {
 
     // The member's symbols in order, each walk at least one bit long. Everything the loop
     // touches is a local, so the byte stores cannot make the compiler reload it.
-    bool Decode(int32_t* const table, int64_t start, int32_t& produced) {
+    template <typename entry_t>
+    bool Decode(entry_t* const table, int64_t start, int32_t& produced) {
         const uint8_t* const in = stored;
         uint8_t* const out = content;
         const uint32_t* const look = lookup;
@@ -231,8 +247,9 @@ class decoder_t {
         const auto produce = [&](uint32_t x) __attribute__((always_inline)) {
             out[j] = static_cast<uint8_t>(x);
             const uint32_t h = PaqContextHash(prev2, prev1, x);
-            predicted = table[h];
-            table[h] = j++;
+            const int32_t was = table[h];
+            predicted = was == NONE<entry_t> ? -1 : was;
+            table[h] = static_cast<entry_t>(j++);
             prev2 = prev1;
             prev1 = x;
         };
@@ -263,7 +280,7 @@ class decoder_t {
                     std::memset(out + j, static_cast<int>(x), static_cast<size_t>(rest));
                     j += rest;
                     predicted = j - 2;
-                    table[PaqContextHash(x, x, x)] = j - 1;
+                    table[PaqContextHash(x, x, x)] = static_cast<entry_t>(j - 1);
                 }
                 return true;
             }
@@ -274,7 +291,7 @@ class decoder_t {
             for (int32_t t = 0; t < length - 1; ++t) {
                 const uint32_t x = from[t];
                 out[j] = static_cast<uint8_t>(x);
-                table[PaqContextHash(prev2, prev1, x)] = j++;
+                table[PaqContextHash(prev2, prev1, x)] = static_cast<entry_t>(j++);
                 prev2 = prev1;
                 prev1 = x;
             }
@@ -283,17 +300,23 @@ class decoder_t {
         };
 
         // While 8 bytes can be loaded at the next unread byte: the bits in a 64-bit buffer,
-        // refilled before every symbol to at least 56. Each lookup takes at most 12.
+        // refilled to at least 56. Each lookup takes at most lookupBits.
         const uint8_t* next = in + start / 8;
         const uint8_t* const lastLoad = in + storedSize - 8;
         uint64_t buffer = 0;
         uint32_t available = 0;
         bool failed = false;
         int64_t tailBit = -1;  // where the tail starts when a long code ended near the end
-        while (next <= lastLoad && j < n && k < total) {
-            buffer |= Load64(next) << available;
-            next += (63 - available) >> 3;
-            available |= 56;
+        const uint32_t need = static_cast<uint32_t>(lookupBits);
+        while (j < n && k < total) {
+            // Refilled only when a lookup could need more than is left: the load then stays
+            // off the path from one symbol to the next most of the time.
+            if (available < need) {
+                if (next > lastLoad) break;
+                buffer |= Load64(next) << available;
+                next += (63 - available) >> 3;
+                available |= 56;
+            }
             const uint32_t e = look[buffer & mask];
             const uint32_t used = (e >> 16) & 0xFFu;
             buffer >>= used;
