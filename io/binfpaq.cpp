@@ -427,9 +427,6 @@ paq::paq()
       directory(nullptr),
       archiveValid(0),
       storedData(nullptr),
-      data(nullptr),
-      memberPosition(0),
-      memberLength(0),
       archive(nullptr),
       entryCount(0) {}
 
@@ -442,9 +439,6 @@ paq::~paq() {
 void paq::releaseContent() {
     delete[] storedData;
     storedData = nullptr;
-    delete[] data;
-    data = nullptr;
-    memberPosition = memberLength = 0;
 }
 
 void paq::releaseDirectory() {
@@ -507,18 +501,15 @@ int paq::openMember(const char* name) {
     if (!name) return -1;
     if (plainFile.open(name, 2) == 0) {
         const int32_t size = plainFile.control(CTL_LENGTH, nullptr, 0);
-        data = new (std::nothrow) uint8_t[size > 0 ? size : 1];
-        if (!data) {
+        auto* content = new (std::nothrow) uint8_t[size > 0 ? size : 1];
+        if (!content) {
             plainFile.close();
             return -1;
         }
         // A file that delivers less than its length is served as far as it went.
-        const int32_t got = plainFile.read(data, size);
+        const int32_t got = plainFile.read(content, size);
         plainFile.close();
-        memberLength = got;
-        memberPosition = 0;
-        openStream(BF_READ | BF_SEEK, 0, memberLength);
-        return 0;
+        return adopt(content, got);
     }
     if (!archiveValid) {
         ReportError(2, MODULE, "file %s not found!", name);
@@ -562,52 +553,21 @@ int paq::openEntry(int32_t index) {
     }
     if (compressed) {
         const int32_t contentSize = static_cast<int32_t>(size);
-        data = new (std::nothrow) uint8_t[contentSize > 0 ? contentSize : 1];
-        const bool decoded = data && DecodeMember(storedData, want, data, contentSize);
+        auto* content = new (std::nothrow) uint8_t[contentSize > 0 ? contentSize : 1];
+        const bool decoded = content && DecodeMember(storedData, want, content, contentSize);
         delete[] storedData;
         storedData = nullptr;
         if (!decoded) {
-            releaseContent();
+            delete[] content;
             ReportError(2, MODULE, "failed. just FAILED.");
             return -1;
         }
-        memberLength = contentSize;
-    } else {
-        data = storedData;
-        storedData = nullptr;
-        // An entry claiming more content than it stores is served with what it stores.
-        memberLength = static_cast<int32_t>(size < storedSize ? size : storedSize);
+        return adopt(content, contentSize);
     }
-    memberPosition = 0;
-    openStream(BF_READ | BF_SEEK, 0, memberLength);
-    return 0;
-}
-
-int paq::deviceClose() {
-    dropBuffers();
-    releaseContent();
-    return 0;
-}
-
-int32_t paq::devicePeek(void* destination, int32_t count) {
-    const int32_t left = memberLength - memberPosition;
-    if (count > left) count = left;
-    if (count <= 0 || !data) return 0;
-    std::memcpy(destination, data + memberPosition, static_cast<size_t>(count));
-    return count;
-}
-
-int32_t paq::deviceRead(void* destination, int32_t count) {
-    const int32_t r = devicePeek(destination, count);
-    memberPosition += r;
-    return r;
-}
-
-int32_t paq::deviceSeek(int32_t position) {
-    if (position < 0) position = 0;
-    if (position > memberLength) position = memberLength;
-    memberPosition = position;
-    return position;
+    auto* content = storedData;
+    storedData = nullptr;
+    // An entry claiming more content than it stores is served with what it stores.
+    return adopt(content, static_cast<int32_t>(size < storedSize ? size : storedSize));
 }
 
 // --- pakfile ---------------------------------------------------------------------------------
