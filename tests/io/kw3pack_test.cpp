@@ -120,7 +120,7 @@ TEST_F(Kw3pack, BadUsageAndBadNames) {
         {"create a.pak in/" + std::string(56, 'n'), 2, std::string(56, 'n')},
         {"create a.paq in/missing.bin", 1, "in/missing.bin"},
         {"verify nothing.paq", 1, "nothing.paq"},
-        {"list in/noise.bin", 1, "in/noise.bin"},
+        {"list in/noise.bin", 2, "in/noise.bin"},
     };
     fixture::WriteFile("in/thirteen.chr_", {1});
     fixture::WriteFile("in/drive:name", {1});
