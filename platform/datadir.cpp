@@ -24,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 
 bool Exists(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
 }
 

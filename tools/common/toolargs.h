@@ -17,7 +17,7 @@ inline constexpr int TOOL_EXIT_USAGE = 2;
 struct toolargs_t {
     std::vector<std::string> operands;
     std::vector<std::string> flags;  // those of the tool's own flags that were given
-    int status = -1;  // -1: go on with the operands; otherwise exit with this status
+    int status = -1;                 // -1: go on with the operands; otherwise exit with this status
 };
 
 // known: the tool's own flags (words such as "--icons"), taken without a value.
@@ -40,8 +40,8 @@ inline toolargs_t ParseToolArgs(int argc, char** argv, const char* tool, const c
         } else if (options && std::find(known.begin(), known.end(), word) != known.end()) {
             args.flags.push_back(word);
         } else if (options && !word.empty() && word[0] == '-') {
-            std::fprintf(stderr, "%s: unknown option \"%s\" (see %s --help)\n", tool,
-                         word.c_str(), tool);
+            std::fprintf(stderr, "%s: unknown option \"%s\" (see %s --help)\n", tool, word.c_str(),
+                         tool);
             args.status = TOOL_EXIT_USAGE;
             return args;
         } else {

@@ -7,8 +7,8 @@
 
 #include "common/toolargs.h"
 #include "fontface.h"
-#include "icon.h"
 #include "fontsheet.h"
+#include "icon.h"
 #include "imagefile.h"
 #include "photos.h"
 #include "screens.h"

@@ -149,7 +149,7 @@ void RemoveTempAndDie(int signal) {
 }
 
 void HandleSignals() {
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(s, RemoveTempAndDie);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ}) std::signal(s, RemoveTempAndDie);
 }
 
 void ArmTemp(int dirfd, const std::string& name) {
@@ -179,8 +179,8 @@ class outfile_t {
         if (fd >= 0) return true;
         temp = FreshName();
         ArmTemp(dir, temp);
-        fd = ::openat(dir, temp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC,
-                      0666);
+        fd =
+            ::openat(dir, temp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0) {
             const int err = errno;
             DisarmTemp();
@@ -280,7 +280,7 @@ class infile_t {
     // Empty text on success, else what went wrong; usage is set for mistakes of the caller.
     std::string Open(const std::string& path, bool& usage) {
         usage = false;
-        struct stat st{};
+        struct stat st {};
         if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
             usage = true;
             return "is a folder; give the files to pack, not the folder";
@@ -308,9 +308,8 @@ std::string CheckName(format_t format, input_t& in, const std::vector<input_t>& 
         // The reader looks members up by the part after the last ":" or "\".
         if (in.name.find_first_of(":\\") != std::string::npos)
             return "a KPAQ member name cannot contain \":\" or \"\\\"";
-        std::transform(in.name.begin(), in.name.end(), in.name.begin(), [](unsigned char c) {
-            return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
-        });
+        std::transform(in.name.begin(), in.name.end(), in.name.begin(),
+                       [](unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; });
     } else if (in.name.size() > PAK_NAME_MAX) {
         return "name longer than 55 bytes; PAK members cannot hold it";
     }
@@ -341,7 +340,7 @@ int Create(const std::string& out, const std::vector<std::string>& files) {
     }
 
     const fs::path target(out);
-    struct stat st{};
+    struct stat st {};
     if (::stat(out.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         return Fail(out, "is a folder; give the archive's file name", EXIT_USAGE);
     fs::path dir = target.parent_path();
@@ -488,7 +487,7 @@ class reader_t {
             usage = true;
             return "the archive must end in .paq or .pak";
         }
-        struct stat st{};
+        struct stat st {};
         if (::stat(path.c_str(), &st) != 0) return "cannot be opened: " + Errno();
         if (S_ISDIR(st.st_mode)) {
             usage = true;
@@ -627,7 +626,8 @@ int Verify(const std::string& path) {
 
 // A member's name as folders and a file inside the extraction directory; empty with the
 // reason set when the name cannot be one.
-std::vector<std::string> SafeParts(const std::string& name, std::string& why, const std::string& dir) {
+std::vector<std::string> SafeParts(const std::string& name, std::string& why,
+                                   const std::string& dir) {
     std::vector<std::string> parts;
     for (unsigned char c : name) {
         if (c < 0x20 || c == 0x7F) {
@@ -680,9 +680,9 @@ int OpenParents(int dirfd, const std::vector<std::string>& parts, std::string& w
             next = ::openat(fd, parts[i].c_str(), O_DIRECTORY | O_NOFOLLOW | O_RDONLY | O_CLOEXEC);
         }
         if (next < 0) {
-            struct stat st{};
-            const bool link =
-                ::fstatat(fd, parts[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+            struct stat st {};
+            const bool link = ::fstatat(fd, parts[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                              S_ISLNK(st.st_mode);
             why = link ? "folder " + walked + " is a symbolic link, which is not followed"
                        : "folder " + walked + " cannot be opened: " + Errno();
             ::close(fd);
@@ -723,7 +723,7 @@ std::vector<bool> ServedMembers(const reader_t& reader, const std::string& path)
 int Extract(const std::string& path, const std::string& dir) {
     reader_t reader;
     if (int status = OpenOrFail(reader, path)) return status;
-    struct stat st{};
+    struct stat st {};
     if (::stat(dir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
         return Fail(dir, "is not a folder", EXIT_USAGE);
     std::error_code ec;
