@@ -15,9 +15,9 @@ install(FILES ${CMAKE_BINARY_DIR}/man/kw3report.6 DESTINATION ${CMAKE_INSTALL_MA
 install(FILES ${CMAKE_BINARY_DIR}/man/kw3report.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6
         RENAME kw3sim.6)
 install(FILES ${CMAKE_BINARY_DIR}/man/kw3pack.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${CMAKE_SOURCE_DIR}/data/org.kw3report.KW3Report.desktop
+install(FILES ${CMAKE_SOURCE_DIR}/data/org.kw3report.kw3report.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${CMAKE_SOURCE_DIR}/data/org.kw3report.KW3Report.metainfo.xml
+install(FILES ${CMAKE_SOURCE_DIR}/data/org.kw3report.kw3report.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/data/FONT-NOTICE
               ${CMAKE_SOURCE_DIR}/README.md
