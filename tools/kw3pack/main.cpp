@@ -149,7 +149,11 @@ void RemoveTempAndDie(int signal) {
 }
 
 void HandleSignals() {
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ}) std::signal(s, RemoveTempAndDie);
+    // A signal the caller has set to be ignored stays ignored: the write then fails
+    // and is reported like any other.
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ}) {
+        if (std::signal(s, RemoveTempAndDie) == SIG_IGN) std::signal(s, SIG_IGN);
+    }
 }
 
 void ArmTemp(int dirfd, const std::string& name) {
