@@ -8,6 +8,7 @@
 
 #include "platform/capture.h"
 #include "platform/host.h"
+#include "platform/rawcapture.h"
 #include "platform/service.h"
 #include "platform/vbe.h"
 
@@ -49,6 +50,10 @@ void Refresh(int64_t now_ns) {
     lastFrame = frame;
     ++presented;
     host::VideoPresent(display);
+    if (RawCaptureOpen()) {
+        RawCaptureFrame(frame, display);
+        return;
+    }
     if (captureDir.empty() || !Captured(frame)) return;
     char name[32];
     std::snprintf(name, sizeof name, "/frame-%06lld.png", static_cast<long long>(frame));
