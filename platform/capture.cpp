@@ -2,6 +2,7 @@
 
 #include <png.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,36 +16,42 @@ void FrameToRgb(const displaystate_t& d, std::vector<uint8_t>& rgb) {
     rgb.assign(static_cast<size_t>(d.width) * d.height * 3, 0);
     if (!d.graphics || !d.pixels) return;
     uint8_t* out = rgb.data();
+    // The depth chosen once a row, not once a pixel.
     for (int y = 0; y < d.height; ++y) {
         const uint8_t* row = d.pixels + static_cast<size_t>(y) * d.bytesPerScanLine;
-        for (int x = 0; x < d.width; ++x, out += 3) {
-            switch (d.bitsPerPixel) {
-                case 32:
-                case 24: {
-                    const uint8_t* p = row + x * (d.bitsPerPixel / 8);
+        switch (d.bitsPerPixel) {
+            case 32:
+            case 24: {
+                const int step = d.bitsPerPixel / 8;
+                for (int x = 0; x < d.width; ++x, out += 3) {
+                    const uint8_t* p = row + x * step;
                     out[0] = p[2];
                     out[1] = p[1];
                     out[2] = p[0];
-                    break;
                 }
-                case 16: {
+                break;
+            }
+            case 16:
+                for (int x = 0; x < d.width; ++x, out += 3) {
                     const unsigned v = row[2 * x] | row[2 * x + 1] << 8;
                     const unsigned r = v >> 11, g = (v >> 5) & 63, b = v & 31;
                     out[0] = static_cast<uint8_t>(r << 3 | r >> 2);
                     out[1] = static_cast<uint8_t>(g << 2 | g >> 4);
                     out[2] = static_cast<uint8_t>(b << 3 | b >> 2);
-                    break;
                 }
-                case 15: {
+                break;
+            case 15:
+                for (int x = 0; x < d.width; ++x, out += 3) {
                     const unsigned v = row[2 * x] | row[2 * x + 1] << 8;
                     const unsigned r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
                     out[0] = static_cast<uint8_t>(r << 3 | r >> 2);
                     out[1] = static_cast<uint8_t>(g << 3 | g >> 2);
                     out[2] = static_cast<uint8_t>(b << 3 | b >> 2);
-                    break;
                 }
-                default: out[0] = out[1] = out[2] = row[x]; break;
-            }
+                break;
+            default:
+                for (int x = 0; x < d.width; ++x, out += 3) out[0] = out[1] = out[2] = row[x];
+                break;
         }
     }
 }
@@ -62,8 +69,9 @@ bool WritePng(const std::string& path, const uint8_t* rgb, int width, int height
         png_init_io(png, file);
         // Frames are many and alike; speed matters more than size. One fixed filter instead
         // of trying all five on every row: "up" turns the flat areas and repeated rows of a
-        // screen into zeros.
+        // screen into zeros, which runs of one byte code well enough.
         png_set_compression_level(png, 1);
+        png_set_compression_strategy(png, Z_RLE);
         png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
         png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
                      8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
