@@ -141,8 +141,11 @@ bool framewriter_c::Save(const std::string& path, const displaystate_t& display)
         const size_t n = WorkerCount();
         for (size_t i = 0; i < n; ++i) workers.emplace_back([this] { Work(); });
     }
-    changed.wait(guard,
-                 [&] { return failed || queue.size() < QUEUED_PER_WORKER * workers.size(); });
+    // Only frames to encode hold pixels; a repeat costs no room.
+    if (!repeat) {
+        changed.wait(guard,
+                     [&] { return failed || queuedFrames < QUEUED_PER_WORKER * workers.size(); });
+    }
     if (failed) return false;
     job.seq = nextSeq++;
     if (repeat) {
@@ -155,6 +158,7 @@ bool framewriter_c::Save(const std::string& path, const displaystate_t& display)
         job.frame = copy;
         job.display.pixels = copy->data();
         unfinished.insert(job.seq);
+        ++queuedFrames;
         lastFrame = std::move(copy);
         lastDisplay = display;
         lastSeq = job.seq;
@@ -181,21 +185,34 @@ void framewriter_c::Work() {
         if (queue.empty()) return;  // stopping, and nothing left
         job_t job = std::move(queue.front());
         queue.pop_front();
+        if (!job.frame && unfinished.count(job.source)) {
+            // Its file is still being written: the worker writing it makes the link after.
+            waiting[job.source].push_back(std::move(job));
+            continue;
+        }
         ++busy;
-        changed.notify_all();  // room in the queue
         bool ok = true;
+        std::vector<job_t> links;
         if (job.frame) {
+            --queuedFrames;
+            changed.notify_all();  // room in the queue
             const bool skip = failed;
             guard.unlock();
             if (!skip) ok = Encode(job);
             guard.lock();
             unfinished.erase(job.seq);
+            const auto w = waiting.find(job.seq);
+            if (w != waiting.end()) {
+                links = std::move(w->second);
+                waiting.erase(w);
+            }
         } else {
-            // The file to link to is being written by another worker: it took its job first.
-            changed.wait(guard, [&] { return unfinished.count(job.source) == 0; });
-            const bool skip = failed;
+            links.push_back(std::move(job));
+        }
+        for (const job_t& link : links) {
+            if (!ok || failed) break;
             guard.unlock();
-            if (!skip) ok = Link(job);
+            ok = Link(link);
             guard.lock();
         }
         if (!ok) failed = true;

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -61,7 +62,9 @@ class framewriter_c {
     std::mutex lock;
     std::condition_variable changed;
     std::deque<job_t> queue;
-    std::set<uint64_t> unfinished;  // encodes queued or running
+    std::set<uint64_t> unfinished;                   // encodes queued or running
+    std::map<uint64_t, std::vector<job_t>> waiting;  // links, by the encode they wait for
+    size_t queuedFrames = 0;                         // encodes in the queue
     std::vector<std::thread> workers;
     size_t busy = 0;
     bool stopping = false;
