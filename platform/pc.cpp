@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/dpmi.h"
+#include "platform/idle.h"
 #include "platform/inputscript.h"
 #include "platform/keyboard.h"
 #include "platform/mousedrv.h"
@@ -52,6 +53,7 @@ void ResetPc(int64_t start_ns) {
     ResetVbe();
     ResetMouseDriver();
     ClearKeys();
+    ResetIdle();
     ResetRefresh(start_ns);
     SetCaptureDirectory(nullptr);
     SetCaptureFrames(nullptr);
