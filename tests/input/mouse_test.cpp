@@ -279,6 +279,42 @@ TEST_F(MouseTest, EveryRefreshIsPresentedWhileTheHandlerMovesTheCursor) {
     EXPECT_EQ(eventManager->Pending(), 4 * 13);
 }
 
+// A hand moving the mouse through a slide fade: half a second in which the program takes
+// no events, the host's pointer reporting at 125 Hz, a click in the middle. The driver
+// reports movement at a serial mouse's 40 Hz, so the queue (64 records) holds it all:
+// no overflow, every button change in its place, the last position reported.
+TEST_F(MouseTest, MotionThroughAFadeFitsTheQueueAndKeepsEveryButtonChange) {
+    StartMouse(32);
+    for (int i = 0; i < 63; ++i) {
+        machine::MouseHostMove(10 + 5 * i, 100 + (i % 7));
+        if (i == 30) machine::MouseHostButton(0, true);
+        if (i == 31) machine::MouseHostButton(0, false);
+        if (i == 40) machine::MouseHostButton(1, true);
+        if (i == 41) machine::MouseHostButton(1, false);
+        machine::sim::RunFor_ns(8'000'000);
+    }
+    machine::sim::RunFor_ns(30'000'000);
+    EXPECT_EQ(LogLines(), std::vector<std::string>{});
+    std::vector<int> buttons;
+    int moves = 0;
+    event_t last{};
+    while (eventManager->Pending()) {
+        last = eventManager->GetEvent();
+        if (last.kind == EVENT_MOVE) {
+            ++moves;
+        } else {
+            buttons.push_back(last.kind);
+        }
+    }
+    EXPECT_EQ(buttons,
+              (std::vector<int>{EVENT_LEFT_DOWN, EVENT_LEFT_UP, EVENT_RIGHT_DOWN, EVENT_RIGHT_UP}));
+    EXPECT_LE(moves, 0.53 * 40 + 4 + 1) << "40 a second, and one with each button change";
+    EXPECT_GE(moves, 0.5 * 40 - 1);
+    EXPECT_EQ(last.kind, EVENT_MOVE);
+    EXPECT_EQ(last.x, 10 + 5 * 62);
+    EXPECT_EQ(last.y, 100 + 62 % 7);
+}
+
 TEST_F(MouseTest, WithoutADriverNothingIsDrawnOrQueued) {
     StartMouse(32, "nomouse");
     EXPECT_EQ(LogLines(), std::vector<std::string>{"1 mouse_c::mouse_c(): Mouse NOT installed..."});
