@@ -8,8 +8,9 @@
 namespace machine {
 
 // True when the frame buffer differs from the frame last reported as changed (or none was
-// reported since the mode was set); that frame is then remembered.
-bool FrameChanged(const displaystate_t& display);
+// reported since the mode was set); that frame is then remembered, and the rows that
+// differ are *firstRow to *firstRow + *rowCount - 1 (the whole screen for a new mode).
+bool FrameChanged(const displaystate_t& display, int* firstRow = nullptr, int* rowCount = nullptr);
 
 // Nothing shown yet: the next FrameChanged is true (a new mode, a reset).
 void ForgetFrame();

@@ -28,8 +28,9 @@ namespace machine::host {
 bool VideoOpen(const displaystate_t& display);
 
 // One refresh of the screen with the frame buffer's current contents; called only when
-// they changed since the last one (platform/framewatch.h).
-void VideoPresent(const displaystate_t& display);
+// they changed since the last one (platform/framewatch.h), in rows firstRow to
+// firstRow + rowCount - 1 (the rest is as last presented).
+void VideoPresent(const displaystate_t& display, int firstRow, int rowCount);
 
 // Text mode: the graphics screen goes away.
 void VideoClose();

@@ -1,8 +1,9 @@
 // Idle detection, as DOS and power-saving BIOSes did it: a program that keeps polling for
 // input (DOS function 0Bh), the clocks or the retrace bit and finds nothing new is waiting,
 // so the host may rest briefly instead of spinning. The program cannot tell: every wait is
-// short (a millisecond at most, far below the 6 ms steps of the music's fades) and ends
-// before anything it polls for changes state (the retrace edges). The decision lives here;
+// short (2 ms at most, well below the 6 ms steps of the music's fades, and below the 10 ms
+// ticks of the coarse clock that paces them in the show) and ends before anything it polls
+// for changes state (the retrace edges). The decision lives here;
 // a host supplies only the wait itself (host::IdleWait).
 #pragma once
 
@@ -15,7 +16,7 @@ namespace machine {
 // frames) polls far less often and keeps its whole speed.
 inline constexpr int kIdlePolls = 3;
 inline constexpr int64_t kIdleSpin_ns = 250'000;
-inline constexpr int64_t kIdleWaitMax_ns = 1'000'000;
+inline constexpr int64_t kIdleWaitMax_ns = 2'000'000;
 // Shorter rests than this are not worth the host's trouble.
 inline constexpr int64_t kIdleWaitMin_ns = 50'000;
 

@@ -45,7 +45,10 @@ void Refresh(int64_t now_ns) {
     if (frame <= FrameAt(display.since_ns) || frame <= lastFrame) return;
     lastFrame = frame;
     ++presented;
-    if (FrameChanged(display)) host::VideoPresent(display);
+    int firstRow = 0, rowCount = 0;
+    if (FrameChanged(display, &firstRow, &rowCount)) {
+        host::VideoPresent(display, firstRow, rowCount);
+    }
     if (captureDir.empty() || !Captured(frame)) return;
     FrameToRgb(display, captureRgb);
     char name[32];

@@ -3,6 +3,7 @@
 // centred (scaled down smoothly, keeping its aspect, in a window smaller than the screen).
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -174,8 +175,12 @@ bool VideoOpen(const displaystate_t& d) {
     return true;
 }
 
-void VideoPresent(const displaystate_t& d) {
+void VideoPresent(const displaystate_t& d, int firstRow, int rowCount) {
     if (!renderer || !texture || !d.graphics) return;
+    firstRow = std::clamp(firstRow, 0, d.height);
+    rowCount = std::clamp(rowCount, 0, d.height - firstRow);
+    // Only the rows that changed go to the texture.
+    const SDL_Rect rows{0, firstRow, d.width, rowCount};
     if (d.bitsPerPixel == 8 || d.bitsPerPixel == 24) {
         converted.resize(static_cast<size_t>(d.width) * d.height);
         for (int y = 0; y < d.height; ++y) {
@@ -187,9 +192,15 @@ void VideoPresent(const displaystate_t& d) {
                              : Uint32{row[3 * x]} | row[3 * x + 1] << 8 | row[3 * x + 2] << 16;
             }
         }
-        SDL_UpdateTexture(texture, nullptr, converted.data(), d.width * 4);
-    } else {
-        SDL_UpdateTexture(texture, nullptr, d.pixels, d.bytesPerScanLine);
+        if (rowCount > 0) {
+            SDL_UpdateTexture(texture, &rows,
+                              converted.data() + static_cast<size_t>(firstRow) * d.width,
+                              d.width * 4);
+        }
+    } else if (rowCount > 0) {
+        SDL_UpdateTexture(texture, &rows,
+                          d.pixels + static_cast<size_t>(firstRow) * d.bytesPerScanLine,
+                          d.bytesPerScanLine);
     }
     Draw();
 }
@@ -213,7 +224,7 @@ bool HandleWindowEvent(const SDL_Event& event) {
                          event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
             // The window changed: draw it again, whether or not the frame did.
             if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) FitScreen();
-            host::VideoPresent(CurrentDisplay());
+            host::VideoPresent(CurrentDisplay(), 0, CurrentDisplay().height);
         }
         return true;
     }

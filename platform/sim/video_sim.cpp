@@ -19,7 +19,7 @@ bool VideoOpen(const displaystate_t&) {
     return true;
 }
 
-void VideoPresent(const displaystate_t&) {
+void VideoPresent(const displaystate_t&, int, int) {
     ++presents;
 }
 
