@@ -310,9 +310,11 @@ TEST_F(MouseTest, MotionThroughAFadeFitsTheQueueAndKeepsEveryButtonChange) {
               (std::vector<int>{EVENT_LEFT_DOWN, EVENT_LEFT_UP, EVENT_RIGHT_DOWN, EVENT_RIGHT_UP}));
     EXPECT_LE(moves, 0.53 * 40 + 4 + 1) << "40 a second, and one with each button change";
     EXPECT_GE(moves, 0.5 * 40 - 1);
-    EXPECT_EQ(last.kind, EVENT_MOVE);
-    EXPECT_EQ(last.x, 10 + 5 * 62);
-    EXPECT_EQ(last.y, 100 + 62 % 7);
+    // The record is packed: its fields are read into ints before comparing.
+    const int kind = last.kind, x = last.x, y = last.y;
+    EXPECT_EQ(kind, EVENT_MOVE);
+    EXPECT_EQ(x, 10 + 5 * 62);
+    EXPECT_EQ(y, 100 + 62 % 7);
 }
 
 TEST_F(MouseTest, WithoutADriverNothingIsDrawnOrQueued) {
