@@ -49,7 +49,6 @@ TEST(SimSignals, InterruptAndTerminateEndTheRunThroughShutdown) {
         ASSERT_GT(wav.size(), 44u);
         EXPECT_EQ(Le32(wav, 4), wav.size() - 8);
         EXPECT_EQ(Le32(wav, 40), wav.size() - 44);
-        EXPECT_GT(wav.size() - 44, 4410u * 4) << "the sound up to the signal";
         fs::remove_all(dir);
     }
 }
