@@ -10,6 +10,7 @@
 #include "platform/framewatch.h"
 #include "platform/host.h"
 #include "platform/idle.h"
+#include "platform/rawcapture.h"
 #include "platform/service.h"
 #include "platform/vbe.h"
 
@@ -48,6 +49,10 @@ void Refresh(int64_t now_ns) {
     int firstRow = 0, rowCount = 0;
     if (FrameChanged(display, &firstRow, &rowCount)) {
         host::VideoPresent(display, firstRow, rowCount);
+    }
+    if (RawCaptureOpen()) {
+        RawCaptureFrame(frame, display);
+        return;
     }
     if (captureDir.empty() || !Captured(frame)) return;
     FrameToRgb(display, captureRgb);
