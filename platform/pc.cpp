@@ -12,6 +12,7 @@
 #include "platform/keyboard.h"
 #include "platform/mousedrv.h"
 #include "platform/pcconfig.h"
+#include "platform/service.h"
 #include "platform/vbe.h"
 #include "platform/vga.h"
 
@@ -56,6 +57,7 @@ void ResetPc(int64_t start_ns) {
     SetCaptureDirectory(nullptr);
     SetCaptureFrames(nullptr);
     ResetInput(start_ns);
+    ClearBreak();
 }
 
 }  // namespace machine

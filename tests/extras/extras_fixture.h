@@ -13,8 +13,8 @@
 
 #include "app/timebase.h"
 #include "display/pc_fixture.h"
-#include "gfx/jpeg_fixture.h"
 #include "gfx/font.h"
+#include "gfx/jpeg_fixture.h"
 #include "music/assetdir.h"
 #include "music/music.h"
 #include "platform/dos.h"
@@ -155,16 +155,12 @@ inline event_t Event(uint8_t kind, int x = 320, int y = 240, int buttons = 0) {
 }  // namespace extras
 
 // The display set, an event queue, no mouse driver object (the screens run with the cursor
-// hidden), the music idle. A DOS break (a wait that can never end) fails the test loudly
-// instead of ending the process as a run would.
+// hidden), the music idle. A DOS break (a wait that can never end) ends in Exit, which the
+// test program turns into a failure of the test.
 class ExtrasTest : public PcTest {
   protected:
     void SetUp() override {
         PcTest::SetUp();
-        machine::SetBreakHandler([] {
-            std::fputs("the DOS break was raised: a wait could never end\n", stderr);
-            std::abort();
-        });
         eventManager = new eventmanager_c;
         fineTimeUsers = 0;
         currentSong = wantedSong = -1;
@@ -175,7 +171,6 @@ class ExtrasTest : public PcTest {
         fineTimeUsers = 0;
         currentSong = wantedSong = -1;
         musicVolume = targetVolume = 0;
-        machine::SetBreakHandler(nullptr);
         PcTest::TearDown();
     }
 

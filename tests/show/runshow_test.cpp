@@ -11,6 +11,7 @@
 #include "app/errorlog.h"
 #include "app/options.h"
 #include "app/startup.h"
+#include "app/timebase.h"
 #include "gfx/blend.h"
 #include "gfx/font.h"
 #include "gfx/vesa.h"
@@ -34,7 +35,8 @@ namespace {
 struct moment_t {
     int64_t at_ns;
     const void* picture;
-    int32_t song;
+    int32_t song;    // playing
+    int32_t wanted;  // asked for
 };
 
 std::vector<moment_t>* journal = nullptr;
@@ -42,8 +44,8 @@ std::vector<moment_t>* journal = nullptr;
 void Watch(int64_t now_ns) {
     if (!journal) return;
     if (journal->empty() || journal->back().picture != slidePictureWidget ||
-        journal->back().song != currentSong) {
-        journal->push_back({now_ns, slidePictureWidget, currentSong});
+        journal->back().song != currentSong || journal->back().wanted != wantedSong) {
+        journal->push_back({now_ns, slidePictureWidget, currentSong, wantedSong});
     }
 }
 
@@ -59,6 +61,7 @@ class RunShowHere : public ::testing::Test {
         fs::current_path(dir);
 
         machine::sim::Reset();
+        resetAt_ns = machine::sim::Now_ns();
         ResetErrorLog();
         if (!blendTable) InitBlendTables();
         currentSong = wantedSong = -1;
@@ -82,6 +85,7 @@ class RunShowHere : public ::testing::Test {
 
     void TearDown() override {
         journal = nullptr;
+        fineTimeUsers = 0;  // the credits leave the fine clock on for the rest of a run
         if (dir.empty()) return;
         FreeFont();
         delete eventManager;
@@ -103,13 +107,39 @@ class RunShowHere : public ::testing::Test {
     } saved{};
     std::string dir;
     fs::path home;
+    int64_t resetAt_ns = 0;
 };
+
+// Picture number (0, 1, ... in the order they came up) and song, each change once, for the
+// moments before the given time since start_ns.
+std::vector<std::pair<int, int32_t>> Steps(const std::vector<moment_t>& seen, int64_t start_ns,
+                                           int64_t until_ns, std::vector<const void*>* pictures) {
+    std::vector<std::pair<int, int32_t>> steps;
+    for (const moment_t& m : seen) {
+        if (m.at_ns - start_ns >= until_ns) break;
+        if (!m.picture) continue;
+        if (pictures->empty() || pictures->back() != m.picture) pictures->push_back(m.picture);
+        const int picture = static_cast<int>(pictures->size()) - 1;
+        if (steps.empty() || steps.back() != std::make_pair(picture, m.song)) {
+            steps.emplace_back(picture, m.song);
+        }
+    }
+    return steps;
+}
+
+bool SongEverWanted(const std::vector<moment_t>& seen, int32_t song) {
+    for (const moment_t& m : seen) {
+        if (m.wanted == song) return true;
+    }
+    return false;
+}
 
 TEST_F(RunShowHere, LeftKeyFadesToSlideEightThenTheSongChanges) {
     // A key left over from the intro must not count.
     machine::PushKey(0);
     machine::PushKey(75);
-    machine::ParseInputScript("1.0 key left\n3.0 key esc\n", "test");
+    // Esc leaves the show; the credits that follow wait for a key.
+    machine::ParseInputScript("1.0 key left\n3.0 key esc\n3.5 key space\n", "test");
     std::vector<moment_t> seen;
     journal = &seen;
     const int64_t start = machine::sim::Now_ns();
@@ -117,16 +147,8 @@ TEST_F(RunShowHere, LeftKeyFadesToSlideEightThenTheSongChanges) {
     journal = nullptr;
 
     // Slide 9 with song 0, then slide 8 (still song 0 through the picture's fade), then song 1.
-    std::vector<std::pair<int, int32_t>> steps;  // picture number (0, 1, ...), song
     std::vector<const void*> pictures;
-    for (const moment_t& m : seen) {
-        if (!m.picture) continue;
-        if (pictures.empty() || pictures.back() != m.picture) pictures.push_back(m.picture);
-        const int picture = static_cast<int>(pictures.size()) - 1;
-        if (steps.empty() || steps.back() != std::make_pair(picture, m.song)) {
-            steps.emplace_back(picture, m.song);
-        }
-    }
+    const auto steps = Steps(seen, start, 3'000'000'000, &pictures);
     const std::vector<std::pair<int, int32_t>> expected = {{0, -1}, {0, 0}, {1, 0}, {1, 1}};
     EXPECT_EQ(steps, expected);
 
@@ -142,9 +164,28 @@ TEST_F(RunShowHere, LeftKeyFadesToSlideEightThenTheSongChanges) {
     EXPECT_LT(secondPicture, 1'700'000'000);
     EXPECT_GT(songOne, secondPicture + 300'000'000);
     EXPECT_LT(songOne, secondPicture + 1'500'000'000);
-    EXPECT_EQ(wantedSong, 1);
+    EXPECT_TRUE(SongEverWanted(seen, 2)) << "the credits played their song";
+    EXPECT_EQ(wantedSong, -1) << "the outro ends by asking for silence";
     EXPECT_EQ(uiRoot, nullptr) << "the widgets are gone with the show";
     EXPECT_EQ(slidePictureWidget, nullptr);
+    EXPECT_EQ(MaxErrorLevel(), 0);
+}
+
+TEST_F(RunShowHere, DegreeKeyEndsTheShowWithoutTheCredits) {
+    // The credits would wait for a key that never comes; the PC's break ends such a wait
+    // (and fails the test) long before the scroll would be over.
+    machine::sim::SetLimit_ns(machine::sim::Now_ns() - resetAt_ns + 20'000'000'000);
+    machine::ParseInputScript("1.0 key 248\n", "test");
+    std::vector<moment_t> seen;
+    journal = &seen;
+    const int64_t start = machine::sim::Now_ns();
+    RunShow();
+    journal = nullptr;
+
+    EXPECT_LT(machine::sim::Now_ns() - start, 2'000'000'000) << "ended at the key";
+    EXPECT_FALSE(SongEverWanted(seen, 2)) << "the credits' song never started";
+    EXPECT_EQ(wantedSong, 0) << "the last wish is slide 9's song, not the outro's silence";
+    EXPECT_EQ(uiRoot, nullptr);
     EXPECT_EQ(MaxErrorLevel(), 0);
 }
 
