@@ -48,9 +48,7 @@ void ConsoleWrite(const char* text, int length) {
     std::fwrite(text, 1, static_cast<size_t>(length), stdout);
 }
 
-void SetExitHook(exithook_t hook) {
-    exitHook = hook;
-}
+void SetExitHook(exithook_t hook) { exitHook = hook; }
 
 void Exit(int status) {
     if (exitHook) exitHook(status);
@@ -106,9 +104,7 @@ int32_t DosLseek(int handle, int32_t offset, int whence) {
     return static_cast<int32_t>(r);
 }
 
-int DosClose(int handle) {
-    return ::close(handle) < 0 ? -1 : 0;
-}
+int DosClose(int handle) { return ::close(handle) < 0 ? -1 : 0; }
 
 int DosChsize(int handle, int32_t size) {
     if (size < 0) return -1;

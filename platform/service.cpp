@@ -35,26 +35,21 @@ int64_t lastService_ns = 0;
 void AddServiceHook(int priority, servicehook_t hook) {
     auto& hooks = Hooks();
     hookentry_t entry{priority, hook};
-    auto at = std::upper_bound(
-        hooks.begin(), hooks.end(), entry,
-        [](const hookentry_t& a, const hookentry_t& b) { return a.priority < b.priority; });
+    auto at = std::upper_bound(hooks.begin(), hooks.end(), entry,
+                               [](const hookentry_t& a, const hookentry_t& b) {
+                                   return a.priority < b.priority;
+                               });
     hooks.insert(at, entry);
 }
 
-void RaiseBreak() {
-    breakRaised.store(true);
-}
-bool BreakRaised() {
-    return breakRaised.load();
-}
+void RaiseBreak() { breakRaised.store(true); }
+bool BreakRaised() { return breakRaised.load(); }
 void ClearBreak() {
     breakRaised.store(false);
     breakDelivered = false;
 }
 
-void SetBreakHandler(breakhandler_t handler) {
-    breakHandler = handler;
-}
+void SetBreakHandler(breakhandler_t handler) { breakHandler = handler; }
 
 void ServicePoint() {
     host::Advance();
