@@ -21,6 +21,7 @@
 #include "platform/keyboard.h"
 #include "platform/service.h"
 #include "platform/sim/host_sim.h"
+#include "support/events.h"
 
 namespace extras {
 
@@ -141,15 +142,6 @@ inline uint32_t PixelOf(const std::vector<uint8_t>& frame, int x, int y) {
 
 inline double SecondsSince(int64_t start_ns) {
     return (machine::sim::Now_ns() - start_ns) / 1e9;
-}
-
-inline event_t Event(uint8_t kind, int x = 320, int y = 240, int buttons = 0) {
-    event_t e;
-    e.kind = kind;
-    e.x = x;
-    e.y = y;
-    e.buttons = buttons;
-    return e;
 }
 
 }  // namespace extras

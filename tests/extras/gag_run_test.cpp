@@ -75,11 +75,11 @@ TEST_F(GagRun, ShowsThePictureOfTheMomentAndEndsOnALeftRelease) {
 
         // Neither the right button nor a key ends the page; the key waits for the show.
         machine::PushKey(' ');
-        eventManager->PutEvent(extras::Event(EVENT_RIGHT_DOWN, 320, 240, 2));
-        eventManager->PutEvent(extras::Event(EVENT_RIGHT_UP));
-        eventManager->PutEvent(extras::Event(EVENT_MOVE, 600, 10));
+        eventManager->PutEvent(Event(EVENT_RIGHT_DOWN, 320, 240, 2));
+        eventManager->PutEvent(Event(EVENT_RIGHT_UP));
+        eventManager->PutEvent(Event(EVENT_MOVE, 600, 10));
         extras::snapshots_t at({});
-        at.PutEventAt(c.releaseAt, extras::Event(EVENT_LEFT_UP, 600, 10));
+        at.PutEventAt(c.releaseAt, Event(EVENT_LEFT_UP, 600, 10));
         const int64_t start = machine::sim::Now_ns();
         GagScreen();
         EXPECT_NEAR(extras::SecondsSince(start), c.releaseAt, 0.02);
