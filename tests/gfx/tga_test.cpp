@@ -13,6 +13,7 @@
 #include "gfx_helpers.h"
 #include "io/memfile.h"
 #include "io/recfile.h"
+#include "support/testdir.h"
 
 namespace {
 
@@ -207,7 +208,8 @@ TEST(LoadTGA, ZeroSizeGivesAnEmptyPicture) {
 // A plain file of the asked name is what OpenAsset finds first.
 TEST(LoadTGA, ByNameFromAPlainFile) {
     ResetErrorLog();
-    const char* name = "kw3-gfx-test-picture.tga";
+    const testdir_t here(testdir_t::ENTER);
+    const char* name = "picture.tga";
     const auto file = MakeTga({}, PIXELS24);
     std::ofstream(name, std::ios::binary)
         .write(reinterpret_cast<const char*>(file.data()),

@@ -1,8 +1,7 @@
 // RunShow in this process on the simulated PC with the default content, watched from a
 // service point: which picture is up and which song plays, moment by moment.
-#include <unistd.h>
-
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,7 +25,7 @@
 #include "platform/sim/stage.h"
 #include "report/show.h"
 #include "report/slides.h"
-#include "support/subprocess.h"
+#include "support/testdir.h"
 
 namespace fs = std::filesystem;
 
@@ -54,11 +53,9 @@ class RunShowHere : public ::testing::Test {
     void SetUp() override {
         const fs::path build = KW3_BINARY_DIR;
         if (!fs::exists(build / "kw3.pak")) GTEST_SKIP() << "no default content in the build";
-        dir = MakeTempDir("runshow");
-        fs::copy_file(build / "kw3.pak", fs::path(dir) / "kw3.pak");
-        fs::copy_file(build / "kw3.paq", fs::path(dir) / "kw3.paq");
-        home = fs::current_path();
-        fs::current_path(dir);
+        dir = std::make_unique<testdir_t>(testdir_t::ENTER);
+        fs::copy_file(build / "kw3.pak", "kw3.pak");
+        fs::copy_file(build / "kw3.paq", "kw3.paq");
 
         machine::sim::Reset();
         resetAt_ns = machine::sim::Now_ns();
@@ -86,7 +83,7 @@ class RunShowHere : public ::testing::Test {
     void TearDown() override {
         journal = nullptr;
         fineTimeUsers = 0;  // the credits leave the fine clock on for the rest of a run
-        if (dir.empty()) return;
+        if (!dir) return;
         FreeFont();
         delete eventManager;
         delete vesa;
@@ -96,8 +93,7 @@ class RunShowHere : public ::testing::Test {
         FreePakDirectory();
         ClosePaqArchive();
         paqPresent = 0;  // the program never opens an asset after closing; the next test does
-        fs::current_path(home);
-        fs::remove_all(dir);
+        dir.reset();
     }
 
     struct {
@@ -105,8 +101,7 @@ class RunShowHere : public ::testing::Test {
         mouse_c* mouse;
         eventmanager_c* events;
     } saved{};
-    std::string dir;
-    fs::path home;
+    std::unique_ptr<testdir_t> dir;
     int64_t resetAt_ns = 0;
 };
 

@@ -1,6 +1,5 @@
 // The slide change on the simulated PC: markers, texts, the picture and its cross-fade,
 // and the song that goes with the slide.
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -26,7 +25,7 @@
 #include "report/slides.h"
 #include "show/show_assets.h"
 #include "show/show_fixture.h"
-#include "support/subprocess.h"
+#include "support/testdir.h"
 
 namespace {
 
@@ -82,12 +81,8 @@ class SlideScreen : public ::testing::Test {
         musicVolume = targetVolume = 0;
         fineTimeUsers = 0;
 
-        dir = MakeTempDir("slides");
-        ASSERT_FALSE(dir.empty());
-        char here[4096];
-        ASSERT_NE(getcwd(here, sizeof here), nullptr);
-        home = here;
-        ASSERT_EQ(chdir(dir.c_str()), 0);
+        folder = std::make_unique<testdir_t>(testdir_t::ENTER);
+        dir = folder->path();
 
         vesa = new vesa_c;
         ASSERT_EQ(vesa->SetMode(640, 480, 32), 1);
@@ -103,10 +98,7 @@ class SlideScreen : public ::testing::Test {
         mouse = savedMouse;
         cpuVendor = savedVendor;
         FreeFont();
-        if (!home.empty()) {
-            EXPECT_EQ(chdir(home.c_str()), 0);
-        }
-        if (!dir.empty()) std::filesystem::remove_all(dir);
+        folder.reset();
     }
 
     void Write(const std::string& name, const std::vector<uint8_t>& bytes) {
@@ -159,8 +151,8 @@ class SlideScreen : public ::testing::Test {
         EXPECT_EQ(wrong, 0);
     }
 
+    std::unique_ptr<testdir_t> folder;
     std::string dir;
-    std::string home;
     vesa_c* savedVesa = nullptr;
     mouse_c* savedMouse = nullptr;
     uint8_t savedVendor = 0;
