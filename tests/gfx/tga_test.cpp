@@ -198,10 +198,16 @@ TEST(LoadTGA, ZeroSizeGivesAnEmptyPicture) {
         TgaSpec s;
         s.w = w;
         s.h = h;
-        auto img = Load(MakeTga(s, {}));
+        s.id = {7, 7, 7};
+        // Pixel bytes follow, and none of them may be taken: the stream stays right after
+        // the header and its ID field.
+        int32_t end = -1;
+        auto img = Load(MakeTga(s, PIXELS24), &end);
         ASSERT_TRUE(img);
         EXPECT_EQ(ErrorLogCount(), 0);
-        EXPECT_EQ(img->width * img->height, 0);
+        EXPECT_EQ(img->width, w);
+        EXPECT_EQ(img->height, h);
+        EXPECT_EQ(end, 18 + 3) << w << "x" << h;
     }
 }
 
