@@ -204,7 +204,11 @@ TEST_F(OutroRun, AKeyEndsTheCreditsAndTheMusicFadesWithThePicture) {
         ASSERT_FALSE(later.empty());
         EXPECT_EQ(later.front(), 63);
         EXPECT_EQ(later.back(), 0);
-        for (size_t i = 1; i < later.size(); ++i) ASSERT_LE(later[i], later[i - 1]) << i;
+        // 63 - k / 4 while k runs up to 255: down one level at a time, none skipped.
+        for (size_t i = 1; i < later.size(); ++i) {
+            ASSERT_LE(later[i], later[i - 1]) << i;
+            ASSERT_GE(later[i], later[i - 1] - 1) << i;
+        }
 
         kitLog = {};
         PlayMusicFile(musicFiles[0]);
