@@ -242,6 +242,17 @@ TEST_F(VesaTest, FailedSecondModeSetLeavesNothingToWriteTo) {
     EXPECT_TRUE(FrameBytes() == before) << "the card's memory was written";
 }
 
+// Only SetMode calls it, with recorded numbers; any other number has no block to read.
+TEST_F(VesaTest, SetModeDirectRefusesNumbersOutsideTheModeTable) {
+    vesa_c v;
+    for (const int mode : {-1, VBE_MODES, 0x7FFFFFFF}) {
+        EXPECT_EQ(v.SetModeDirect(mode), 0) << mode;
+    }
+    EXPECT_EQ(machine::VbeCalls(2), 0) << "the BIOS was not asked";
+    EXPECT_EQ(v.backBuffer, nullptr);
+    EXPECT_EQ(ErrorLogCount(), 0);
+}
+
 TEST_F(VesaTest, ModeSetRefusedByTheBiosIsSilent) {
     StageItems("vbe02=024F");
     vesa_c v;
