@@ -78,6 +78,7 @@ allowed=(
     '^_Z(nw|na|dl|da)[mjPvSt]' '^__cxa_' '^__gxx_personality_v0$' '^_Unwind_Resume$'
     '^_ZTVN10__cxxabiv1' '^_ZTI[a-z]$' '^_ZTI(Pv|PKv|PKc|Pc)$' '^_ZSt[0-9]+__throw_'
     '^_ZSt7nothrow$' '^_ZSt9terminatev$' '^_ZNK?St7__cxx1112basic_string' '^_ZSt[0-9]+_Rb_tree'
+    '^_ZNSaI'
     '^_ZNSt8__detail' '^_ZNSt9bad_allocD' '^_ZTISt9bad_alloc$' '^_ZNKSt9bad_alloc'
     '^_GLOBAL_OFFSET_TABLE_$' '^__dso_handle$' '^__cpu_model$' '^__cpu_indicator_init$'
     '^__stack_chk_fail$' '^__tls_get_addr$'
@@ -98,7 +99,7 @@ done < <(cd "$bin" && nm -u "${programObjects[@]}" | awk 'NF >= 2 { print $2 }' 
 while IFS= read -r symbol; do
     complain "platform/ calls the program's $symbol ($(echo "$symbol" | c++filt))"
 done < <(cd "$bin" && nm -u "${platformObjects[@]}" | awk 'NF >= 2 { print $2 }' | sort -u |
-         comm -12 - <(echo "$defined") | grep -vE '^_ZNK?7binfile')
+         comm -12 - <(echo "$defined") | grep -vE '^_Z(NK?|TI|TV|TS)7binfile')
 
 if [ $failed -ne 0 ]; then exit 1; fi
 echo "layering: clean (${#programObjects[@]} program objects, ${#platformObjects[@]} platform objects)"
