@@ -10,16 +10,11 @@
 #include "io/paqencoder.h"
 #include "recfile.h"
 #include "samples.h"
+#include "support/logged.h"
 
 namespace {
 
 using bytes_t = std::vector<uint8_t>;
-
-std::vector<std::string> Messages() {
-    std::vector<std::string> v;
-    for (int i = 0; i < ErrorLogCount(); ++i) v.push_back(ErrorLogEntry(i).message);
-    return v;
-}
 
 // Five nodes: 0 -> (1: 'A' | 2), 2 -> (3: run of four 'B' | 4: match of three).
 bytes_t Block(uint32_t symbols, std::vector<uint8_t> bitstream) {

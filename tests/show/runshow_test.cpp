@@ -101,8 +101,20 @@ class RunShowHere : public ::testing::Test {
         mouse_c* mouse;
         eventmanager_c* events;
     } saved{};
+    // The show on this input script, watched from its start (start).
+    std::vector<moment_t> Run(const char* script) {
+        machine::ParseInputScript(script, "test");
+        std::vector<moment_t> seen;
+        journal = &seen;
+        start = machine::sim::Now_ns();
+        RunShow();
+        journal = nullptr;
+        return seen;
+    }
+
     std::unique_ptr<testdir_t> dir;
     int64_t resetAt_ns = 0;
+    int64_t start = 0;
 };
 
 // Picture number (0, 1, ... in the order they came up) and song, each change once, for the
@@ -134,12 +146,7 @@ TEST_F(RunShowHere, LeftKeyFadesToSlideEightThenTheSongChanges) {
     machine::PushKey(0);
     machine::PushKey(75);
     // Esc leaves the show; the credits that follow wait for a key.
-    machine::ParseInputScript("1.0 key left\n3.0 key esc\n3.5 key space\n", "test");
-    std::vector<moment_t> seen;
-    journal = &seen;
-    const int64_t start = machine::sim::Now_ns();
-    RunShow();
-    journal = nullptr;
+    const std::vector<moment_t> seen = Run("1.0 key left\n3.0 key esc\n3.5 key space\n");
 
     // Slide 9 with song 0, then slide 8 (still song 0 through the picture's fade), then song 1.
     std::vector<const void*> pictures;
@@ -170,12 +177,7 @@ TEST_F(RunShowHere, DegreeKeyEndsTheShowWithoutTheCredits) {
     // The credits would wait for a key that never comes; the PC's break ends such a wait
     // (and fails the test) long before the scroll would be over.
     machine::sim::SetLimit_ns(machine::sim::Now_ns() - resetAt_ns + 20'000'000'000);
-    machine::ParseInputScript("1.0 key 248\n", "test");
-    std::vector<moment_t> seen;
-    journal = &seen;
-    const int64_t start = machine::sim::Now_ns();
-    RunShow();
-    journal = nullptr;
+    const std::vector<moment_t> seen = Run("1.0 key 248\n");
 
     EXPECT_LT(machine::sim::Now_ns() - start, 2'000'000'000) << "ended at the key";
     EXPECT_FALSE(SongEverWanted(seen, 2)) << "the credits' song never started";
