@@ -7,8 +7,36 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
+
+// A crash, a timeout or running out of memory is written out while the input's folder is
+// the current one; the fuzzer's artifact prefix (by default "./") is made absolute first,
+// from LLVMFuzzerInitialize, so that the artifact lands where the fuzzer was started.
+inline void ArtifactsWhereTheFuzzerStarted(int* argc, char*** argv) {
+    static std::vector<std::string> words;
+    static std::vector<char*> pointers;
+    const std::string here = std::filesystem::current_path().string() + "/";
+    const char* flag = "-artifact_prefix=";
+    const size_t flagLength = std::strlen(flag);
+    bool given = false;
+    words.assign(*argv, *argv + *argc);
+    for (std::string& word : words) {
+        if (word.compare(0, flagLength, flag) != 0) continue;
+        given = true;
+        if (word.size() > flagLength && word[flagLength] != '/') {
+            word = flag + here + word.substr(flagLength);
+        }
+    }
+    if (!given) words.push_back(flag + here);
+    pointers.clear();
+    for (std::string& word : words) pointers.push_back(word.data());
+    pointers.push_back(nullptr);
+    *argc = static_cast<int>(words.size());
+    *argv = pointers.data();
+}
 
 class inputdir_t {
   public:
@@ -26,6 +54,13 @@ class inputdir_t {
         ::close(home_);
         std::error_code ignored;
         if (files_) std::filesystem::remove_all(path_, ignored);
+    }
+    // Removes the folder and what it holds while it stays the current one: files opened
+    // from it stay readable, and an input that ends the process leaves nothing behind.
+    void Vanish() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+        files_ = false;
     }
     inputdir_t(const inputdir_t&) = delete;
     inputdir_t& operator=(const inputdir_t&) = delete;

@@ -25,6 +25,11 @@ void ReadThrough(binfile& f) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    ArtifactsWhereTheFuzzerStarted(argc, argv);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // openMember looks for a plain file first; an empty folder keeps that path quiet.
     const inputdir_t empty(false);

@@ -9,8 +9,13 @@
 #include "fuzz/inputdir.h"
 #include "io/binfpaq.h"
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    ArtifactsWhereTheFuzzerStarted(argc, argv);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const inputdir_t scratch(true);
+    inputdir_t scratch(true);
     ResetErrorLog();
     if (size > (1u << 20)) return 0;
     FILE* out = std::fopen("kw3.pak", "wb");
@@ -18,7 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size && std::fwrite(data, 1, size, out) != size) std::abort();
     std::fclose(out);
 
-    if (LoadPakDirectory()) {
+    const int loaded = LoadPakDirectory();
+    scratch.Vanish();
+    if (loaded) {
         for (int32_t i = 0; i < pakDirectoryCount && i < 64; ++i) {
             char name[PAK_NAME + 1] = {};
             std::memcpy(name, pakDirectory[i].name, PAK_NAME);
