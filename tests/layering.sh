@@ -17,6 +17,10 @@ bin=$(cd "${2:?build folder}" && pwd) || exit 2
 ninja=${3:-ninja}
 program=(app io gfx input report music)
 
+for tool in "$ninja" nm c++filt; do
+    command -v "$tool" >/dev/null || { echo "layering: $tool is needed"; exit 1; }
+done
+
 failed=0
 complain() {
     echo "layering: $*"
@@ -89,6 +93,10 @@ allowed=(
     '^__(asan|ubsan|sanitizer|sancov|lsan)_' '^__odr_asan'
 )
 defined=$(cd "$bin" && nm --defined-only "${programObjects[@]}" 2>/dev/null | awk 'NF >= 3 { print $3 }' | sort -u)
+if ! echo "$defined" | grep -q '^_Z11ReportError'; then
+    complain "nm finds no ReportError among the program's objects"
+    exit 1
+fi
 allowedPattern=$(IFS='|'; echo "${allowed[*]}")
 while IFS= read -r symbol; do
     complain "the program's objects call $symbol ($(echo "$symbol" | c++filt))"
