@@ -21,6 +21,7 @@ namespace {
 
 char commandTail[kCommandTailMax + 1] = {};
 int commandTailLength = 0;
+exithook_t exitHook = nullptr;
 
 // DOS names know no case: the file in the folder whose name equals the last part of name
 // without regard to case (the first in byte order when there are several), or "" for none.
@@ -88,7 +89,10 @@ void ConsoleWrite(const char* text, int length) {
     std::fwrite(text, 1, static_cast<size_t>(length), stdout);
 }
 
+void SetExitHook(exithook_t hook) { exitHook = hook; }
+
 void Exit(int status) {
+    if (exitHook) exitHook(status);
     std::fflush(stdout);
     host::Quit();
     std::exit(status);

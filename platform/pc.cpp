@@ -15,6 +15,7 @@
 #include "platform/mousedrv.h"
 #include "platform/pcconfig.h"
 #include "platform/rawcapture.h"
+#include "platform/service.h"
 #include "platform/vbe.h"
 #include "platform/vga.h"
 
@@ -63,6 +64,7 @@ void ResetPc(int64_t start_ns) {
     SetCaptureFrames(nullptr);
     CloseRawCapture();
     ResetInput(start_ns);
+    ClearBreak();
 }
 
 }  // namespace machine

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/subprocess.h"
+#include "support/testdir.h"
 
 namespace fs = std::filesystem;
 
@@ -17,8 +18,8 @@ TEST(SdlHost, ClosingTheWindowEndsTheRunThroughShutdown) {
     if (!fs::exists(build / "kw3.pak") || !fs::exists(build / "kw3.paq")) {
         GTEST_SKIP() << "the default content is not built";
     }
-    const std::string dir = MakeTempDir("sdl");
-    ASSERT_FALSE(dir.empty());
+    const testdir_t folder;
+    const std::string dir = folder.path();
     fs::copy_file(build / "kw3.pak", fs::path(dir) / "kw3.pak");
     fs::copy_file(build / "kw3.paq", fs::path(dir) / "kw3.paq");
     std::ofstream(fs::path(dir) / "script.txt") << "0.5 move 320 240\n1.0 close\n";
@@ -36,7 +37,6 @@ TEST(SdlHost, ClosingTheWindowEndsTheRunThroughShutdown) {
     EXPECT_NE(bad.out.find("FATAL  : \"unknown parameter\" in module \"main\"\n"),
               std::string::npos)
         << bad.out;
-    fs::remove_all(dir);
 }
 
 std::string ShowDir() {

@@ -16,6 +16,7 @@
 #include "platform/sim/host_sim.h"
 #include "platform/vbe.h"
 #include "platform/vga.h"
+#include "support/testdir.h"
 
 namespace {
 
@@ -146,9 +147,8 @@ TEST_F(MachineTest, RetraceBitFollowsTheSixtyHertzRefresh) {
 }
 
 TEST_F(MachineTest, FramesAreNumberedByRefreshFromTheFirstAfterTheModeSet) {
-    const auto dir = std::filesystem::path(::testing::TempDir()) / "kw3-capture-test";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    const testdir_t captures;
+    const std::filesystem::path dir = captures.path();
     machine::SetCaptureDirectory(dir.c_str());
     machine::sim::RunFor_ns(20'000'000);  // text mode: nothing is presented
     EXPECT_EQ(machine::sim::PresentedFrames(), 0);
@@ -174,13 +174,11 @@ TEST_F(MachineTest, FramesAreNumberedByRefreshFromTheFirstAfterTheModeSet) {
     EXPECT_EQ((std::vector<uint8_t>(rgb.begin(), rgb.begin() + 6)),
               (std::vector<uint8_t>{255, 255, 255, 0, 0, 0}));
     machine::SetCaptureDirectory(nullptr);
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(MachineTest, CaptureCanBeLimitedToSomeFrames) {
-    const auto dir = std::filesystem::path(::testing::TempDir()) / "kw3-capture-some";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    const testdir_t captures;
+    const std::filesystem::path dir = captures.path();
     for (const char* bad : {"x", "5-3", "-1", "3;4", "2-"}) {
         EXPECT_FALSE(machine::SetCaptureFrames(bad)) << bad;
     }
@@ -196,7 +194,6 @@ TEST_F(MachineTest, CaptureCanBeLimitedToSomeFrames) {
                                                "frame-000006.png"}));
     machine::SetCaptureDirectory(nullptr);
     machine::SetCaptureFrames(nullptr);
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(MachineTest, SixteenAndFifteenBitPixelsWidenAsOnAMonitor) {

@@ -11,16 +11,11 @@
 #include "io/binfpaq.h"
 #include "platform/dos.h"
 #include "samples.h"
+#include "support/logged.h"
 
 namespace {
 
 using bytes_t = std::vector<uint8_t>;
-
-std::vector<std::string> Messages() {
-    std::vector<std::string> v;
-    for (int i = 0; i < ErrorLogCount(); ++i) v.push_back(ErrorLogEntry(i).message);
-    return v;
-}
 
 bytes_t ReadAll(binfile& f) {
     bytes_t v(static_cast<size_t>(f.control(CTL_LENGTH, nullptr, 0)));
