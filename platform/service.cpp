@@ -43,8 +43,12 @@ void AddServiceHook(int priority, servicehook_t hook) {
     hooks.insert(at, entry);
 }
 
-void RaiseBreak() { breakRaised.store(true); }
-bool BreakRaised() { return breakRaised.load(); }
+void RaiseBreak() {
+    breakRaised.store(true);
+}
+bool BreakRaised() {
+    return breakRaised.load();
+}
 void ClearBreak() {
     breakRaised.store(false);
     breakDelivered = false;
