@@ -2,27 +2,17 @@
 // through, seeks included. An input that is no archive is decoded as one member instead,
 // by DecodeMember and by a plain decoder that does each step of the format one bit and one
 // byte at a time: both must give the same result, the same bytes and the same log.
-#include <unistd.h>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "app/errorlog.h"
+#include "fuzz/inputdir.h"
 #include "io/binfpaq.h"
 #include "io/memfile.h"
 
 namespace {
-
-// openMember looks for a plain file first; an empty directory keeps that path quiet.
-void EnterEmptyDirectory() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    char dir[] = "/tmp/kw3-fuzz-kpaq-XXXXXX";
-    if (mkdtemp(dir) && chdir(dir) == 0) return;
-    std::abort();
-}
 
 uint32_t Le16(const uint8_t* p) {
     return p[0] | p[1] << 8;
@@ -119,8 +109,14 @@ void ReadThrough(binfile& f) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    ArtifactsWhereTheFuzzerStarted(argc, argv);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    EnterEmptyDirectory();
+    // openMember looks for a plain file first; an empty folder keeps that path quiet.
+    const inputdir_t empty(false);
     ResetErrorLog();
     if (size > (1u << 20)) return 0;
     if (size >= 4 && std::memcmp(data, "KPAQ", 4) == 0) {
