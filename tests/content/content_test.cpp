@@ -206,6 +206,53 @@ TEST_F(Content, PhotographsAreAllDifferent) {
     }
 }
 
+// A photograph reduced to what a viewer compares at a glance: a greyscale thumbnail of
+// 44 x 31, each pixel the mean of a 10 x 10 block.
+std::vector<double> Thumbnail(const picture_t& p) {
+    const int tw = p.width / 10, th = p.height / 10;
+    std::vector<double> t(static_cast<size_t>(tw) * th, 0.0);
+    for (int y = 0; y < th * 10; ++y)
+        for (int x = 0; x < tw * 10; ++x) {
+            const unsigned char* px = &p.rgb[(static_cast<size_t>(y) * p.width + x) * 3];
+            t[static_cast<size_t>(y / 10) * tw + x / 10] +=
+                (0.299 * px[0] + 0.587 * px[1] + 0.114 * px[2]) / 100.0;
+        }
+    return t;
+}
+
+double Rms(const std::vector<double>& a, const std::vector<double>& b) {
+    double sum = 0;
+    for (size_t i = 0; i < a.size(); ++i) sum += (a[i] - b[i]) * (a[i] - b[i]);
+    return std::sqrt(sum / static_cast<double>(a.size()));
+}
+
+// No two photographs look alike: the closest pair still differs by this much, in grey
+// levels of 0 to 255 over their thumbnails. The same place at two moments (the empty hall
+// and the packed-up one, the night street before and after the walk) stays above it too.
+TEST_F(Content, NoTwoPhotographsLookAlike) {
+    constexpr double kFloor = 14.0;
+    std::vector<std::vector<double>> thumbs;
+    for (const char* p : kPhotos) {
+        picture_t pic;
+        ASSERT_TRUE(DecodeJpeg(ReadFile(At(p)), pic)) << p;
+        thumbs.push_back(Thumbnail(pic));
+    }
+    double closest = 1e9;
+    size_t a = 0, b = 0;
+    for (size_t i = 0; i < thumbs.size(); ++i)
+        for (size_t j = i + 1; j < thumbs.size(); ++j) {
+            const double d = Rms(thumbs[i], thumbs[j]);
+            EXPECT_GE(d, kFloor) << kPhotos[i] << " and " << kPhotos[j] << " look alike: " << d;
+            if (d < closest) {
+                closest = d;
+                a = i;
+                b = j;
+            }
+        }
+    std::printf("closest photographs: %s and %s, %.1f grey levels apart (floor %.1f)\n", kPhotos[a],
+                kPhotos[b], closest, kFloor);
+}
+
 TEST_F(Content, TgasAreUncompressed32BitOfTheirSizes) {
     std::vector<tgasize_t> all(std::begin(kTgas), std::end(kTgas));
     tga_t mouse = ReadTga(At("mouse.tga"));
