@@ -361,6 +361,24 @@ TEST_F(Content, FullScreenPicturesLeaveRoomForWhiteText) {
     EXPECT_NE(gag[1].rgb, gag[2].rgb);
 }
 
+// The headings' bound (column 187, kept by the slide table's test) is the border of the
+// left panel that the background draws: the brightest column between the panel and the
+// photograph's frame.
+TEST_F(Content, BackgroundPanelBorderIsColumn187) {
+    picture_t bg;
+    ASSERT_TRUE(DecodeJpeg(ReadFile(At("bg.jpg")), bg));
+    int brightest = 0;
+    double best = -1;
+    for (int x = 176; x < 189; ++x) {
+        const double luma = MeanLuma(bg, x, 150, x + 1, 380);
+        if (luma > best) {
+            best = luma;
+            brightest = x;
+        }
+    }
+    EXPECT_EQ(brightest, 187);
+}
+
 TEST_F(Content, IntroTitleCarriesItsDesignInTheBlueChannel) {
     picture_t p;
     ASSERT_TRUE(DecodeJpeg(ReadFile(At("vorn.jpg")), p));
