@@ -348,31 +348,34 @@ void Unload(canvas_c& c, random_c& rng, int v) {
         c.Rect(380 + i * 30, 140, 400 + i * 30, 165,
                MixRgb(Rgb(60, 60, 70), Rgb(255, 200, 130), m.window));
     scenery::Bus(c, -60, 268, 260, Rgb(240, 190, 20), 0.4);
-    // Boxes and monitors waiting in the snow: on Friday a pile, on Sunday the last few.
-    int piled = v == 0 ? 11 : 5;
-    for (int i = 0; i < piled; ++i) {
-        int row = v == 0 ? i / 5 : 0;
-        double x = 196 + (i % 5) * 20 + row * 9 + rng.Range(-4, 4), s = rng.Range(12, 20);
-        double y = 292 - row * 15;
-        bool monitor = v == 0 && i % 4 == 1;
-        c.Rect(x, y - s, x + s * 1.2, y, monitor ? Rgb(198, 192, 172) : Rgb(176, 138, 90));
-        c.Rect(x, y - s, x + s * 1.2, y - s + 2, monitor ? Rgb(150, 146, 132) : Rgb(150, 115, 75));
-    }
-    if (v == 0) {
-        // The crate of tea, on top.
-        c.Rect(224, 250, 256, 264, Rgb(130, 86, 50));
-        c.Line(224, 257, 256, 257, 1.2, Rgb(90, 60, 36));
-    }
-    for (int i = 0; i < 4; ++i) {
-        double x = 230 + i * 45 + rng.Range(-5, 5), y = 296 - i * 4;
+    // What each one carries: a monitor or a box held in front.
+    int carriers = v == 0 ? 3 : 4;
+    for (int i = 0; i < carriers; ++i) {
+        double x = (v == 0 ? 110 + i * 55 : 230 + i * 45) + rng.Range(-5, 5), y = 296 - i * 4;
         scenery::Person(c, rng, x, y, 62, Coat(rng), 0);
-        // What each one carries: a monitor or a box held in front.
         if (i % 2 == 0) {
             c.Rect(x - 12, y - 42, x + 12, y - 22, Rgb(196, 190, 170));
             c.Rect(x - 9, y - 39, x + 9, y - 25, Rgb(40, 50, 60));
         } else {
             c.Rect(x - 11, y - 40, x + 11, y - 24, Rgb(176, 138, 90));
         }
+    }
+    // Boxes and monitors waiting in the snow: on Friday a pile by the door, on Sunday the
+    // last few.
+    int piled = v == 0 ? 11 : 5;
+    double pileX = v == 0 ? 272 : 196;
+    for (int i = 0; i < piled; ++i) {
+        int row = v == 0 ? i / 5 : 0;
+        double x = pileX + (i % 5) * 20 + row * 9 + rng.Range(-4, 4), s = rng.Range(12, 20);
+        double y = 300 - row * 15;
+        bool monitor = v == 0 && i % 4 == 1;
+        c.Rect(x, y - s, x + s * 1.2, y, monitor ? Rgb(198, 192, 172) : Rgb(176, 138, 90));
+        c.Rect(x, y - s, x + s * 1.2, y - s + 2, monitor ? Rgb(150, 146, 132) : Rgb(150, 115, 75));
+    }
+    if (v == 0) {
+        // The crate of tea, on top.
+        c.Rect(pileX + 28, 256, pileX + 60, 270, Rgb(130, 86, 50));
+        c.Line(pileX + 28, 263, pileX + 60, 263, 1.2, Rgb(90, 60, 36));
     }
     scenery::Snowfall(c, rng, 120, 0.8, 0.5);
 }
