@@ -49,8 +49,8 @@ const slide_t slideTable[SLIDE_COUNT] = {
      "building a lift. Somebody else suggests carrying faster.",
      1},
     {"100.JPG", "Village hall\nFriday, 17:40",
-     "The village hall at dusk, light in every window. KW3 has begun.\n"
-     "VORN welcomes every visitor with a hot tea and an extension cord.",
+     "The village hall at dusk, light in every window. In an hour the doors open;\n"
+     "VORN has a hot tea and an extension cord ready for every visitor.",
      0},
 
     // Chapter 1: the hall and its big screen.
