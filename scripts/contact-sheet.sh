@@ -82,5 +82,5 @@ if command -v fc-match >/dev/null; then
 fi
 montage "${args[@]}" "${font[@]}" -tile 8x -geometry 213x160+3+3 -background '#202020' \
     -fill '#e0e0e0' -pointsize 12 "$work/sheet.png"
-convert "$work/sheet.png" -colors 256 -strip "PNG8:$out"
+convert "$work/sheet.png" +dither -colors 256 -strip "PNG8:$out"
 echo "contact-sheet: wrote $out"
