@@ -11,11 +11,16 @@
 # when it is missing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+usage="usage: scripts/contact-sheet.sh [--install] [OUT.png]"
+case "${1:-}" in
+    -h | --help) echo "$usage"; exit 0 ;;
+    -*) [ "$1" = "--install" ] || { echo "$usage" >&2; exit 2; } ;;
+esac
 install=0
 if [ "${1:-}" = "--install" ]; then install=1; shift; fi
 out=${1:-$root/docs/screenshots/contact-sheet.png}
 case "$out" in /*) ;; *) out=$PWD/$out ;; esac
-[ $# -le 1 ] || { echo "usage: scripts/contact-sheet.sh [--install] [OUT.png]" >&2; exit 2; }
+[ $# -le 1 ] || { echo "$usage" >&2; exit 2; }
 
 if ! command -v montage >/dev/null || ! montage -version 2>/dev/null | grep -q ImageMagick; then
     if [ $install -eq 1 ]; then
