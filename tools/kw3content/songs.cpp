@@ -400,6 +400,8 @@ module_t House() {
 
 }  // namespace
 
+// The levels put every song at about -16.5 LUFS in the kit's mix, with the peaks of the
+// loudest-peaking one (the XM) still 2 dB below full scale; the content tests measure both.
 const song_t songTable[4] = {
     {"!QLM-REP.S3M", SONG_S3M, MainTheme, 0.678},
     {"BONUS1.S3M", SONG_S3M, Calm, 0.944},
