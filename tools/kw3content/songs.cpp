@@ -289,10 +289,12 @@ module_t House() {
     m.tempo = 124;
     m.samples = {synth::Kick(1.0),  synth::Clap(),     synth::HiHat(false), synth::HiHat(true),
                  synth::Bass(0.9),  synth::Pluck(0.0), synth::Pad(0.5),     synth::SawLead(),
-                 synth::Pluck(1.0), synth::Snare(),    synth::HiHat(false)};
-    enum { KICK = 1, CLAP, HAT, OHAT, BASS, PIANO, PAD, SAW, BELL, SNARE, SHAKER };
-    // The XM pans by instrument: the drums near the middle, the parts around them.
-    const int pans[] = {128, 150, 96, 168, 128, 84, 128, 176, 200, 112, 56};
+                 synth::Pluck(1.0), synth::Snare(),    synth::HiHat(false), synth::Pad(0.5),
+                 synth::Pad(0.5)};
+    enum { KICK = 1, CLAP, HAT, OHAT, BASS, PIANO, PAD, SAW, BELL, SNARE, SHAKER, PAD_L, PAD_R };
+    // The XM pans by instrument: the drums near the middle, the parts around them, the
+    // pad's three voices spread across.
+    const int pans[] = {128, 150, 96, 168, 128, 84, 128, 176, 200, 112, 56, 64, 192};
     for (size_t i = 0; i < m.samples.size(); ++i) m.samples[i].panning = pans[i];
     enum {
         C_KICK,
@@ -334,8 +336,11 @@ module_t House() {
             k.Chord(p, bar, C_PIANO, 3, PIANO, chords[bar], 1, "..x..x....x..x..", 40);
     };
     auto pads = [&](int p, const int* chords) {
+        const int voices[3] = {PAD_L, PAD, PAD_R};
         for (int bar = 0; bar < 4; ++bar)
-            k.Chord(p, bar, C_PAD, 3, PAD, chords[bar], 0, "x.............-.", 34);
+            for (int v = 0; v < 3; ++v)
+                k.Chord(p, bar, C_PAD + v, 1, voices[v], chords[bar] + 2 * v, 0, "x.............-.",
+                        34);
     };
     auto lead = [&](int p, const int* chords, const std::vector<int>& line, const char* rhythm) {
         size_t at = 0;
