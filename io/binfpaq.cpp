@@ -163,10 +163,14 @@ class decoder_t {
         bool ok;
         if (size < 0xFFFF) {
             auto* narrow = reinterpret_cast<uint16_t*>(table);
-            ok = Decode(narrow, treeEnd * 8, produced);
+            ok = lookupBits == LOOKUP_BITS
+                     ? Decode<uint16_t, LOOKUP_BITS>(narrow, treeEnd * 8, produced)
+                     : Decode<uint16_t, LOOKUP_BITS_SMALL>(narrow, treeEnd * 8, produced);
             EmptyContextTable(narrow, content, produced);
         } else {
-            ok = Decode(table, treeEnd * 8, produced);
+            ok = lookupBits == LOOKUP_BITS
+                     ? Decode<int32_t, LOOKUP_BITS>(table, treeEnd * 8, produced)
+                     : Decode<int32_t, LOOKUP_BITS_SMALL>(table, treeEnd * 8, produced);
             EmptyContextTable(table, content, produced);
         }
         return ok;
@@ -229,27 +233,32 @@ class decoder_t {
 
     // The member's symbols in order, each walk at least one bit long. Everything the loop
     // touches is a local, so the byte stores cannot make the compiler reload it.
-    template <typename entry_t>
+    // The index width is a constant of each instance, which keeps a register free.
+    template <typename entry_t, int bits>
     bool Decode(entry_t* const table, int64_t start, int32_t& produced) {
         const uint8_t* const in = stored;
         uint8_t* const out = content;
         const uint32_t* const look = lookup;
-        const uint32_t mask = (1u << lookupBits) - 1;
+        constexpr uint32_t mask = (1u << bits) - 1;
         const int64_t bitEnd = int64_t{storedSize} * 8;
         const int32_t n = size;
         const uint32_t total = symbols;
-        // The context: the last two bytes produced and where the last three ended before.
+        // The context: the last two bytes produced, and the hash of the last three with the
+        // position where they end. That position goes into the table only when the next
+        // byte is produced (or a match needs the table), so that until then the table
+        // still holds the prediction, where the last three ended before; only a match
+        // reads it, and a literal costs one store instead of a load and a store.
         uint32_t prev1 = 0, prev2 = 0;
-        int32_t predicted = -1;
+        uint32_t pendingHash = 0;
+        entry_t pendingAt = static_cast<entry_t>(NONE<entry_t>);  // an empty table's own value
         int32_t j = 0;
         uint32_t k = 0;
         // One output byte: stored, and the context updated with it.
         const auto produce = [&](uint32_t x) __attribute__((always_inline)) {
             out[j] = static_cast<uint8_t>(x);
-            const uint32_t h = PaqContextHash(prev2, prev1, x);
-            const int32_t was = table[h];
-            predicted = was == NONE<entry_t> ? -1 : was;
-            table[h] = static_cast<entry_t>(j++);
+            table[pendingHash] = pendingAt;
+            pendingHash = PaqContextHash(prev2, prev1, x);
+            pendingAt = static_cast<entry_t>(j++);
             prev2 = prev1;
             prev1 = x;
         };
@@ -264,9 +273,14 @@ class decoder_t {
             }
             if (kind == 1) return true;
             const int32_t length = static_cast<int32_t>((symbol >> 8) & 63) + 3;
-            if (kind == 3 && predicted < 0) {
-                ReportError(2, MODULE, "hashlookup failed");
-                return false;
+            int32_t predicted = -1;
+            if (kind == 3) {
+                const int32_t was = table[pendingHash];
+                predicted = was == NONE<entry_t> ? -1 : was;
+                if (predicted < 0) {
+                    ReportError(2, MODULE, "hashlookup failed");
+                    return false;
+                }
             }
             if (length > n - j) return false;
             if (kind == 2) {
@@ -279,8 +293,11 @@ class decoder_t {
                     const int32_t rest = length - t;
                     std::memset(out + j, static_cast<int>(x), static_cast<size_t>(rest));
                     j += rest;
-                    predicted = j - 2;
-                    table[PaqContextHash(x, x, x)] = static_cast<entry_t>(j - 1);
+                    // The last byte's prediction is the byte before it.
+                    table[pendingHash] = pendingAt;
+                    pendingHash = PaqContextHash(x, x, x);
+                    table[pendingHash] = static_cast<entry_t>(j - 2);
+                    pendingAt = static_cast<entry_t>(j - 1);
                 }
                 return true;
             }
@@ -288,6 +305,7 @@ class decoder_t {
             // overlap them byte by byte. Only the last byte's prediction can matter, so the
             // others only write the table.
             const uint8_t* from = out + predicted + 1;
+            table[pendingHash] = pendingAt;
             for (int32_t t = 0; t < length - 1; ++t) {
                 const uint32_t x = from[t];
                 out[j] = static_cast<uint8_t>(x);
@@ -295,7 +313,12 @@ class decoder_t {
                 prev2 = prev1;
                 prev1 = x;
             }
-            produce(from[length - 1]);
+            const uint32_t x = from[length - 1];
+            out[j] = static_cast<uint8_t>(x);
+            pendingHash = PaqContextHash(prev2, prev1, x);
+            pendingAt = static_cast<entry_t>(j++);
+            prev2 = prev1;
+            prev1 = x;
             return true;
         };
 
@@ -307,7 +330,7 @@ class decoder_t {
         uint32_t available = 0;
         bool failed = false;
         int64_t tailBit = -1;  // where the tail starts when a long code ended near the end
-        const uint32_t need = static_cast<uint32_t>(lookupBits);
+        constexpr uint32_t need = bits;
         while (j < n && k < total) {
             // Refilled only when a lookup could need more than is left: the load then stays
             // off the path from one symbol to the next most of the time.
