@@ -14,23 +14,9 @@ done
 [ -x "$build/kw3report" ] && [ -f "$build/kw3.paq" ] ||
     { echo "window-test: build first (make build)" >&2; exit 2; }
 
-work=$(mktemp -d)
-xpid=""; ppid_=""
-cleanup() {
-    [ -n "$ppid_" ] && kill "$ppid_" 2>/dev/null || true
-    [ -n "$xpid" ] && kill "$xpid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-display=""
-for n in $(seq 130 170); do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "window-test: no free X display number" >&2; exit 1; }
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xpid=$!
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+me=window-test
+. "$root/scripts/xdisplay.sh"
+start_xvfb 1024x768x24
 
 (
     cd "$work"
