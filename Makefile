@@ -5,7 +5,7 @@ CMAKE   ?= cmake
 FUZZ_SECONDS ?= 20
 
 .PHONY: all setup setup-show build build-show run test test-unit test-asan fuzz-build fuzz \
-        fuzz-smoke bench package test-package video test-video clean
+        fuzz-smoke bench package test-package video test-video test-window clean
 
 all: build
 
@@ -71,7 +71,11 @@ video: build-show
 test-video: build
 	@scripts/render-test.sh
 
-test: test-unit test-asan fuzz-smoke test-package test-video
+# The show in a real (virtual) X window: Ctrl+C typed into it ends the run the normal way.
+test-window: build
+	@scripts/window-test.sh build
+
+test: test-unit test-asan fuzz-smoke test-package test-video test-window
 
 bench: build
 	@for b in build/bench/bench_*; do [ -x "$$b" ] && "$$b" --benchmark_counters_tabular=true; done; true
