@@ -19,9 +19,8 @@ int channels = 0, bits = 0, blockFrames = 1024;
 std::vector<uint8_t> block;
 bool pulling = false;
 
-EM_JS(int, kw3_audio_open, (int rate_hz, int channels), {
-    return Module.kw3host.audioOpen(rate_hz, channels);
-});
+EM_JS(int, kw3_audio_open, (int rate_hz, int channels),
+      { return Module.kw3host.audioOpen(rate_hz, channels); });
 EM_JS(int, kw3_audio_due, (), { return Module.kw3host.audioDue(); });
 // Interleaved samples: 16-bit signed or 8-bit unsigned.
 EM_JS(void, kw3_audio_push, (const uint8_t* samples, int frames, int channels, int bits), {

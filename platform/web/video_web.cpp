@@ -12,17 +12,19 @@ namespace {
 
 std::vector<uint32_t> rgba;  // bytes red, green, blue, alpha: the canvas's own order
 
-EM_JS(void, kw3_video_open, (int width, int height), {
-    Module.kw3host.videoOpen(width, height);
-});
+EM_JS(void, kw3_video_open, (int width, int height), { Module.kw3host.videoOpen(width, height); });
 EM_JS(void, kw3_video_present, (const uint32_t* pixels, int width, int height), {
     Module.kw3host.videoPresent(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4),
                                 width, height);
 });
 EM_JS(void, kw3_video_close, (), { Module.kw3host.videoClose(); });
 
-uint32_t Widen5(unsigned v) { return v << 3 | v >> 2; }
-uint32_t Widen6(unsigned v) { return v << 2 | v >> 4; }
+uint32_t Widen5(unsigned v) {
+    return v << 3 | v >> 2;
+}
+uint32_t Widen6(unsigned v) {
+    return v << 2 | v >> 4;
+}
 
 // As a monitor shows each mode (the same widening as platform/capture): 5- and 6-bit
 // channels repeat their top bits, so full intensity stays full.
