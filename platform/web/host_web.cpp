@@ -24,7 +24,6 @@ enum : int {
     WEB_CHAR = 2,    // a typed character, as a Unicode code point
     WEB_MOVE = 3,    // the pointer, in screen pixels
     WEB_BUTTON = 4,  // button, 1 down / 0 up
-    WEB_CLOSE = 5,   // the page asked the program to end (the DOS break)
 };
 constexpr int kEventWords = 3;
 constexpr int kEventsPerPump = 64;
@@ -73,7 +72,6 @@ void Pump() {
             }
             case WEB_MOVE: InputMove(e[1], e[2]); break;
             case WEB_BUTTON: InputButton(e[1], e[2] != 0); break;
-            case WEB_CLOSE: InputClose(); break;
             default: break;
         }
     }
