@@ -90,6 +90,7 @@
   // degree sign already).
   const DEGREE = 248;
 
+  const restChannel = new MessageChannel();
   let queue = [];
   let wake = null;  // set while the program waits for input
   function put(kind, a, b) {
@@ -340,6 +341,23 @@
             // Back to the program just after the browser has painted this display frame.
             requestAnimationFrame(() => setTimeout(finish, 0));
           }
+        });
+      },
+      // A short rest of the program, which only polls. The timer is set from a message
+      // task, not from the timer that resumed the program, so the browser does not stretch
+      // chained short timers to 4 ms; input ends the rest early.
+      rest(ms) {
+        return new Promise((resolve) => {
+          let finished = false;
+          const finish = () => {
+            if (finished) return;
+            finished = true;
+            if (wake === finish) wake = null;
+            resolve();
+          };
+          wake = finish;
+          restChannel.port1.onmessage = () => setTimeout(finish, ms);
+          restChannel.port2.postMessage(0);
         });
       },
       takeInput(max) {
