@@ -1,24 +1,34 @@
-# The two commands of the README: `make run` and `make test`. Both set up first.
+# The two commands of the README: `make run` and `make test`. Each sets up what it needs first.
 JOBS    ?= $(shell nproc)
 ARGS    ?=
 CMAKE   ?= cmake
 FUZZ_SECONDS ?= 20
 
-.PHONY: all setup build run test test-unit test-asan fuzz-build fuzz fuzz-smoke bench clean \
-        web test-web serve-web
+.PHONY: all setup setup-show build build-show run test test-unit test-asan fuzz-build fuzz \
+        fuzz-smoke bench package test-package video test-video web test-web serve-web clean
 
 all: build
 
 setup:
-	@scripts/setup.sh
+	@scripts/setup.sh test
+
+setup-show:
+	@scripts/setup.sh show
+
+# The show alone: a first build of a fresh clone configures without the tests, and a tree
+# that has them keeps them (its packages are installed already).
+build-show: setup-show
+	@[ -f build/CMakeCache.txt ] || \
+	    $(CMAKE) -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
+	@$(CMAKE) --build build -j $(JOBS) --target kw3report content icons
 
 build: setup
-	@$(CMAKE) -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@$(CMAKE) -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
 	@$(CMAKE) --build build -j $(JOBS)
 
-# The show runs where its archives are, so it starts inside build/.
-run: build
-	cd build && ./kw3report $(ARGS)
+# The show finds its archives beside the executable, in build/.
+run: build-show
+	build/kw3report $(ARGS)
 
 test-unit: build
 	ctest --test-dir build --output-on-failure -j $(JOBS)
@@ -41,10 +51,32 @@ fuzz-smoke: fuzz-build
 fuzz: fuzz-build
 	@scripts/fuzz.sh build-fuzz $(FUZZ_SECONDS)
 
+# The Debian package, built as a distribution would: installed under /usr, without tests.
+package: setup
+	@$(CMAKE) -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+	@$(CMAKE) --build build-package -j $(JOBS)
+	@cd build-package && cpack -G DEB >/dev/null && ls -1 $$PWD/kw3report_*.deb
+
+test-package: package
+	@scripts/package-test.sh build-package
+
+# make video [VIDEO=show.mp4] [SCRIPT=input.txt]
+VIDEO  ?= show.mp4
+SCRIPT ?=
+video: build-show
+	@$(CMAKE) --build build -j $(JOBS) --target kw3sim
+	@scripts/render.sh $(VIDEO) $(SCRIPT)
+
+test-video: build
+	@scripts/render-test.sh
+
+test: test-unit test-asan fuzz-smoke test-package test-video test-web
+
 # The show in a web page: build-web/site/ is a static folder for any web server. The set-up
 # (emscripten, chromium, the libraries built for the browser, cached per machine) runs once.
 EMENV = NODE_PATH=/usr/share/nodejs
-web: build
+web: build-show
 	@libs=$$(JOBS=$(JOBS) scripts/setup-web.sh | tail -n 1) && \
 	    $(EMENV) emcmake $(CMAKE) -S . -B build-web -G Ninja -DKW3_WEB_LIBS="$$libs" \
 	        -DKW3_ARCHIVES=$(CURDIR)/build >/dev/null
@@ -59,10 +91,8 @@ PORT ?= 8000
 serve-web: web
 	node tests/web/server.mjs build-web/site $(PORT)
 
-test: test-unit test-asan fuzz-smoke test-web
-
 bench: build
 	@for b in build/bench/bench_*; do [ -x "$$b" ] && "$$b" --benchmark_counters_tabular=true; done; true
 
 clean:
-	rm -rf build build-asan build-fuzz build-web
+	rm -rf build build-asan build-fuzz build-package build-web

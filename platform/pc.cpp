@@ -7,11 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/datadir.h"
 #include "platform/dpmi.h"
 #include "platform/inputscript.h"
 #include "platform/keyboard.h"
 #include "platform/mousedrv.h"
 #include "platform/pcconfig.h"
+#include "platform/rawcapture.h"
 #include "platform/vbe.h"
 #include "platform/vga.h"
 
@@ -26,6 +28,7 @@ const char* Env(const char* name) {
 }  // namespace
 
 void BootPc(int64_t start_ns) {
+    StartInDataFolder();
     HookRefresh();
     ResetRefresh(start_ns);
     ResetInput(start_ns);
@@ -41,6 +44,7 @@ void BootPc(int64_t start_ns) {
         std::fprintf(stderr, "kw3: KW3_CAPTURE_FRAMES: \"%s\" is not a list like 60,120-180\n",
                      frames);
     }
+    OpenRawCapture(Env("KW3_CAPTURE_RAW"));
     if (const char* path = Env("KW3_PLAYBACK")) LoadInputScript(path);
     if (const char* path = Env("KW3_RECORD")) StartRecording(path);
 }
@@ -55,6 +59,7 @@ void ResetPc(int64_t start_ns) {
     ResetRefresh(start_ns);
     SetCaptureDirectory(nullptr);
     SetCaptureFrames(nullptr);
+    CloseRawCapture();
     ResetInput(start_ns);
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/capture.h"
 #include "platform/host.h"
+#include "platform/rawcapture.h"
 #include "platform/service.h"
 #include "platform/vbe.h"
 
@@ -44,6 +45,10 @@ void Refresh(int64_t now_ns) {
     lastFrame = frame;
     ++presented;
     host::VideoPresent(display);
+    if (RawCaptureOpen()) {
+        RawCaptureFrame(frame, display);
+        return;
+    }
     if (captureDir.empty() || !Captured(frame)) return;
     FrameToRgb(display, captureRgb);
     char name[32];

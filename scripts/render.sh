@@ -1,35 +1,65 @@
 #!/usr/bin/env bash
 # Renders the show to a video: the simulated PC runs the whole program with an input
-# script, saving every refresh as a PNG and the sound as a WAV file, and ffmpeg joins them.
+# script and streams every refresh as raw RGB frames into ffmpeg (nothing per frame is
+# kept on disk); the sound, written by kw3sim as a WAV file, is added when the run ends.
 #
 #   scripts/render.sh OUT.mp4 [SCRIPT] [OPTION...]
 #
 # SCRIPT is an input script (see the man page); without one the show pages through on its
-# own (-posing 4) and ends when the simulated PC's time limit is reached. OPTIONs go to the
-# program (for example -bpp 16). Needs `make` to have built build/, and ffmpeg.
+# own (-posing 4) and ends when the simulated PC's time limit is reached (KW3_SIM_LIMIT,
+# here 300 s by default). OPTIONs go to the program (for example -bpp 16). Needs build/
+# (make run, make test or make video); installs ffmpeg when it is missing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-out=${1:?usage: scripts/render.sh OUT.mp4 [SCRIPT] [OPTION...]}
+usage="usage: scripts/render.sh OUT.mp4 [SCRIPT] [OPTION...]"
+case "${1:-}" in
+    -h|--help) echo "$usage"; exit 0 ;;
+    ""|-*) echo "$usage" >&2; exit 2 ;;
+esac
+out=$1
 shift
 script=""
 if [ $# -gt 0 ] && [ -f "$1" ]; then script=$(cd "$(dirname "$1")" && pwd)/$(basename "$1"); shift; fi
 options=("$@")
 [ -z "$script" ] && [ ${#options[@]} -eq 0 ] && options=(-posing 4)
+case "$out" in /*) ;; *) out="$PWD/$out" ;; esac
 
-command -v ffmpeg >/dev/null || { echo "render: ffmpeg is needed (Debian: apt-get install ffmpeg)" >&2; exit 2; }
-[ -x "$root/build/kw3sim" ] || { echo "render: build first (make run or make test)" >&2; exit 2; }
+command -v ffmpeg >/dev/null || "$root/scripts/setup.sh" video
+sim="$root/build/kw3sim"
+[ -x "$sim" ] || { echo "render: build first (make video, make run or make test)" >&2; exit 2; }
 
-frames=$(mktemp -d)
-trap 'rm -rf "$frames"' EXIT
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/sound"
+
+# kw3sim writes the frames to fd 3, a pipe into ffmpeg, and its console text to a log.
+# Frame n of the stream is the screen at n/60 s, and the sound starts at 0, so the two
+# line up without any offset.
+set +e
 (
     cd "$root/build"
-    KW3_CAPTURE="$frames" KW3_PLAYBACK="$script" KW3_SIM_LIMIT="${KW3_SIM_LIMIT:-300}" \
-        ./kw3sim "${options[@]}" || true
-)
-first=$(ls "$frames" | grep -m1 -E '^frame-[0-9]+\.png$' | sed 's/frame-0*\([0-9]*\)\.png/\1/')
-[ -n "$first" ] || { echo "render: no frames were captured" >&2; exit 1; }
-# Frame n shows the screen at n/60 s, the sound starts at 0: skip the sound before the first frame.
-ffmpeg -loglevel error -y -framerate 60 -start_number "${first:-0}" -i "$frames/frame-%06d.png" \
-    -ss "$(awk "BEGIN { print ${first:-0} / 60 }")" -i "$frames/audio.wav" \
-    -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest "$out"
+    KW3_CAPTURE_RAW=/dev/fd/3 KW3_CAPTURE="$work/sound" KW3_PLAYBACK="$script" \
+        KW3_SIM_LIMIT="${KW3_SIM_LIMIT:-300}" "$sim" "${options[@]}" 3>&1 >"$work/kw3sim.log" 2>&1
+) | ffmpeg -loglevel error -y -f rawvideo -pixel_format rgb24 -video_size 640x480 \
+        -framerate 60 -i - -c:v libx264 -pix_fmt yuv420p "$work/video.mkv"
+statuses=("${PIPESTATUS[@]}")
+set -e
+sim_status=${statuses[0]}
+ffmpeg_status=${statuses[1]}
+# The exit status is the highest level in the show's log: 2 or more is a failed run.
+if [ "$sim_status" -ge 2 ]; then
+    echo "render: kw3sim failed (exit status $sim_status):" >&2
+    cat "$work/kw3sim.log" >&2
+    exit 1
+fi
+if [ "$ffmpeg_status" -ne 0 ] || [ ! -s "$work/video.mkv" ]; then
+    echo "render: ffmpeg could not encode the frames (exit status $ffmpeg_status)" >&2
+    exit 1
+fi
+if [ -s "$work/sound/audio.wav" ]; then
+    ffmpeg -loglevel error -y -i "$work/video.mkv" -i "$work/sound/audio.wav" \
+        -c:v copy -c:a aac -shortest "$out"
+else
+    ffmpeg -loglevel error -y -i "$work/video.mkv" -c:v copy "$out"
+fi
 echo "render: wrote $out"

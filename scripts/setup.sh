@@ -1,14 +1,32 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs, and only those that are missing.
+# Installs the Debian packages a task needs, and only those that are missing.
+#   scripts/setup.sh show    what building and running the show needs (make run)
+#   scripts/setup.sh test    that, plus the tests, sanitizers, fuzzers, benchmarks, the
+#                            package test and the render test (make test)
+#   scripts/setup.sh video   what rendering a video needs (scripts/render.sh)
 set -euo pipefail
 
-packages=(
+show=(
     cmake ninja-build g++ pkg-config
+    libsdl2-dev libxmp-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev
+    libfreetype-dev fonts-dejavu-core fontconfig
+)
+video=(ffmpeg)
+test=(
     clang libclang-rt-14-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    libsdl2-dev libxmp-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev
-    libfreetype-dev fonts-dejavu-core
+    dpkg-dev desktop-file-utils appstream man-db groff-base
 )
+
+packages=()
+for task in "${@:-test}"; do
+    case "$task" in
+        show) packages+=("${show[@]}") ;;
+        video) packages+=("${video[@]}") ;;
+        test) packages+=("${show[@]}" "${test[@]}" "${video[@]}") ;;
+        *) echo "setup: unknown task '$task' (show, test or video)" >&2; exit 2 ;;
+    esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/hostvideo.h"
+#include "platform/sdl/icon_sdl.h"
 #include "platform/sdl/video_sdl.h"
 #include "platform/vbe.h"
 
@@ -64,6 +65,7 @@ bool OpenWindow(int w, int h) {
         std::fprintf(stderr, "kw3report: cannot open a window: %s\n", SDL_GetError());
         return false;
     }
+    sdlhost::SetWindowIcon(window);
     renderer = SDL_CreateRenderer(window, -1, 0);
     if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -22,13 +23,28 @@ using bytes_t = std::vector<uint8_t>;
 struct run_t {
     int status;
     std::string err;
+    std::string out;
 };
 
-run_t Pack(const std::string& args) {
-    const std::string cmd = std::string(kw3pack_PATH) + " " + args + " >out.txt 2>err.txt";
-    const int raw = std::system(cmd.c_str());
+// prefix goes in front of the command in the shell (limits, traps).
+run_t Pack(const std::string& args, const std::string& prefix = "") {
+    const std::string cmd =
+        prefix + " " + std::string(kw3pack_PATH) + " " + args + " >out.txt 2>err.txt";
+    const int raw = std::system(("(" + cmd + ")").c_str());
     const bytes_t err = fixture::ReadFile("err.txt");
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, std::string(err.begin(), err.end())};
+    const bytes_t out = fixture::ReadFile("out.txt");
+    fs::remove("out.txt");
+    fs::remove("err.txt");
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, std::string(err.begin(), err.end()),
+            std::string(out.begin(), out.end())};
+}
+
+// Names in dir that start with a dot: temporary files left behind.
+int HiddenFiles(const fs::path& dir) {
+    int n = 0;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        n += e.path().filename().string()[0] == '.';
+    return n;
 }
 
 const std::vector<std::pair<std::string, bytes_t>>& Inputs() {
@@ -120,8 +136,16 @@ TEST_F(Kw3pack, BadUsageAndBadNames) {
         {"create a.pak in/" + std::string(56, 'n'), 2, std::string(56, 'n')},
         {"create a.paq in/missing.bin", 1, "in/missing.bin"},
         {"verify nothing.paq", 1, "nothing.paq"},
-        {"list in/noise.bin", 1, "in/noise.bin"},
+        {"list in/noise.bin", 2, "in/noise.bin"},
+        {"create a.paq in", 2, "is a folder"},
+        {"create in in/noise.bin", 2, "must end in .paq"},
+        {"list sub.pak", 2, "is a folder, not an archive"},
+        {"verify sub.pak", 2, "is a folder, not an archive"},
+        {"-x", 2, "unknown option \"-x\""},
+        {"create a.paq -r in/noise.bin", 2, "unknown option \"-r\""},
+        {"extract a.paq -out", 2, "unknown option \"-out\""},
     };
+    fs::create_directory("sub.pak");
     fixture::WriteFile("in/thirteen.chr_", {1});
     fixture::WriteFile("in/drive:name", {1});
     fixture::WriteFile("in/" + std::string(56, 'n'), {1});
@@ -131,9 +155,160 @@ TEST_F(Kw3pack, BadUsageAndBadNames) {
         EXPECT_EQ(r.status, c.status);
         EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
     }
-    EXPECT_EQ(Pack("--help").status, 0);
     EXPECT_FALSE(fs::exists("a.paq"));
     EXPECT_FALSE(fs::exists("a.pak"));
+    EXPECT_FALSE(fs::exists("-out"));
+}
+
+TEST_F(Kw3pack, HelpAndVersionAnywhereDoNothingElse) {
+    ASSERT_EQ(Pack("create kw3.paq in/readme.txt").status, 0);
+    for (const char* args : {"--help", "-h", "help", "extract kw3.paq --help", "extract kw3.paq -h",
+                             "create new.pak in/readme.txt --help"}) {
+        SCOPED_TRACE(args);
+        const run_t r = Pack(args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out.rfind("usage: kw3pack", 0), 0u) << r.out;
+        EXPECT_TRUE(r.err.empty()) << r.err;
+    }
+    const run_t v = Pack("--version");
+    EXPECT_EQ(v.status, 0);
+    EXPECT_EQ(v.out.rfind("kw3pack ", 0), 0u) << v.out;
+    EXPECT_FALSE(fs::exists("--help"));
+    EXPECT_FALSE(fs::exists("-h"));
+    EXPECT_FALSE(fs::exists("new.pak"));
+    // After "--" a word is a file name, however it starts.
+    fixture::WriteFile("-dash.txt", {7});
+    ASSERT_EQ(Pack("create dash.pak -- -dash.txt").status, 0);
+    ASSERT_EQ(Pack("extract dash.pak -- -x").status, 0);
+    EXPECT_EQ(fixture::ReadFile("-x/-dash.txt"), bytes_t{7});
+}
+
+TEST_F(Kw3pack, ExtractNeverWritesThroughALink) {
+    fs::create_directory("outside");
+    fixture::WriteFile("outside/secret.txt", {'s', 'e', 'c', 'r', 'e', 't'});
+    fixture::WriteFile("in/A.MOD", {1, 2, 3});
+    ASSERT_EQ(Pack("create kw3.paq in/A.MOD").status, 0);
+    fs::create_directory("x");
+    fs::create_symlink("../outside/secret.txt", "x/A.MOD");
+    EXPECT_EQ(Pack("extract kw3.paq x").status, 0);
+    EXPECT_EQ(fixture::ReadFile("outside/secret.txt"), (bytes_t{'s', 'e', 'c', 'r', 'e', 't'}));
+    EXPECT_FALSE(fs::is_symlink("x/A.MOD"));
+    EXPECT_EQ(fixture::ReadFile("x/A.MOD"), (bytes_t{1, 2, 3}));
+
+    // A link in the place of a member's folder would send the member outside.
+    fixture::WriteFile("deep.pak", fixture::Pak({{"sub/inner.txt", {5}}, {"top.txt", {6}}}));
+    fs::create_directory("y");
+    fs::create_directory_symlink("../outside", "y/sub");
+    const run_t r = Pack("extract deep.pak y");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("symbolic link"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists("outside/inner.txt"));
+    EXPECT_EQ(fixture::ReadFile("y/top.txt"), bytes_t{6});
+}
+
+TEST_F(Kw3pack, ExtractKeepsTheMemberTheShowReads) {
+    // PAK: the first match regardless of case; KPAQ: the last entry of a name.
+    fixture::WriteFile("dup.pak", fixture::Pak({{"A.TXT", {1}}, {"a.txt", {2}}, {"B", {3}}}));
+    run_t r = Pack("extract dup.pak p");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("more than once"), std::string::npos) << r.err;
+    EXPECT_EQ(fixture::ReadFile("p/A.TXT"), bytes_t{1});
+    EXPECT_FALSE(fs::exists("p/a.txt"));
+    EXPECT_EQ(fixture::ReadFile("p/B"), bytes_t{3});
+
+    fixture::WriteFile("dup.paq", fixture::Kpaq({{"A.TXT", {1}}, {"A.TXT", {2}}}));
+    r = Pack("extract dup.paq q");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("the last"), std::string::npos) << r.err;
+    EXPECT_EQ(fixture::ReadFile("q/A.TXT"), bytes_t{2});
+}
+
+TEST_F(Kw3pack, NamesFromADamagedArchiveArePrintedEscaped) {
+    fixture::WriteFile("ctl.pak", fixture::Pak({{"bad\x1b[2Jname", {1}}, {"ok", {2}}}));
+    const run_t list = Pack("list ctl.pak");
+    EXPECT_EQ(list.status, 0);
+    EXPECT_NE(list.out.find("bad\\x1B[2Jname"), std::string::npos) << list.out;
+    EXPECT_EQ(list.out.find('\x1b'), std::string::npos);
+    const run_t r = Pack("extract ctl.pak x");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("control bytes"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
+    EXPECT_EQ(fixture::ReadFile("x/ok"), bytes_t{2});
+}
+
+TEST_F(Kw3pack, VerifyChecksThePakDirectory) {
+    const bytes_t good = fixture::Pak({{"one", {1, 2, 3}}, {"two", {4, 5}}});
+    struct Case {
+        const char* what;
+        uint32_t offsetDelta;  // added to the directory offset
+        int32_t sizeDelta;     // added to the directory size
+        size_t cut;            // bytes cut off the end
+    };
+    const Case cases[] = {
+        {"a size that is no whole number of entries", 0, -10, 0},
+        {"a directory cut short", 0, 0, 30},
+        {"a directory pointing past the end", 1000, 0, 0},
+        {"a directory size past the end", 0, 64, 0},
+    };
+    ASSERT_EQ((fixture::WriteFile("good.pak", good), Pack("verify good.pak").status), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bytes_t image = good;
+        fixture::Put32(image, 4, 17 + c.offsetDelta);
+        fixture::Put32(image, 8, static_cast<uint32_t>(128 + c.sizeDelta));
+        image.resize(image.size() - c.cut);
+        fixture::WriteFile("bad.pak", image);
+        const run_t r = Pack("verify bad.pak");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("directory"), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(Kw3pack, AFailedWriteLeavesNoCutShortFile) {
+    fixture::WriteFile("in/big.bin", samples::Noise(200000));
+    fixture::WriteFile("in/small.txt", {1});
+    ASSERT_EQ(Pack("create kw3.pak in/big.bin in/small.txt").status, 0);
+    // Files above 50 KB (100 blocks of 512 bytes or of 1 KB, as the shell counts) cannot be
+    // written: the big member fails half-way.
+    const run_t r = Pack("extract kw3.pak x", "trap '' XFSZ; ulimit -f 100;");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("big.bin"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists("x/big.bin"));
+    EXPECT_EQ(fixture::ReadFile("x/small.txt"), bytes_t{1});
+    EXPECT_EQ(HiddenFiles("x"), 0);
+    // The same for an archive that cannot be written whole.
+    const run_t c = Pack("create out.pak in/big.bin", "trap '' XFSZ; ulimit -f 100;");
+    EXPECT_EQ(c.status, 1);
+    EXPECT_FALSE(fs::exists("out.pak"));
+    EXPECT_EQ(HiddenFiles("."), 0);
+}
+
+TEST_F(Kw3pack, AnInterruptedCreateLeavesNothing) {
+    fixture::WriteFile("in/big.bin", samples::Noise(200000));
+    // The file size limit's signal ends the process in the middle of writing the archive.
+    for (const char* archive : {"big.pak", "big.paq"}) {
+        SCOPED_TRACE(archive);
+        const run_t r = Pack(std::string("create ") + archive + " in/big.bin", "ulimit -f 100;");
+        EXPECT_NE(r.status, 0);
+        EXPECT_FALSE(fs::exists(archive));
+        EXPECT_EQ(HiddenFiles("."), 0);
+    }
+}
+
+TEST_F(Kw3pack, AMemberAboveTheDecodeLimitIsStoredAndReadsBack) {
+    // Sparse: no disk space for the zeros until kw3pack writes them.
+    {
+        FILE* f = std::fopen("in/HUGE.BIN", "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(::ftruncate(fileno(f), PAQ_MEMBER_LIMIT + 1), 0);
+        std::fclose(f);
+    }
+    ASSERT_EQ(Pack("create kw3.paq in/HUGE.BIN in/readme.txt").status, 0);
+    const run_t list = Pack("list kw3.paq");
+    EXPECT_NE(list.out.find("HUGE.BIN"), std::string::npos);
+    EXPECT_NE(list.out.find("stored"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("packed"), std::string::npos) << list.out;
+    EXPECT_EQ(Pack("verify kw3.paq").status, 0);
 }
 
 TEST_F(Kw3pack, AFailedCreateLeavesTheOldArchive) {

@@ -38,6 +38,13 @@ class fontface_c {
     FT_FaceRec_* face = nullptr;
 };
 
-// The fonts package the generator is built against.
-constexpr const char* KW3_FONT_REGULAR = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr const char* KW3_FONT_BOLD = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+// The DejaVu Sans files the generator is built against: the build finds them through
+// fontconfig, or takes them from the cache variables KW3_FONT_REGULAR and KW3_FONT_BOLD.
+#ifndef KW3_FONT_REGULAR_FILE
+#define KW3_FONT_REGULAR_FILE "DejaVuSans.ttf"
+#endif
+#ifndef KW3_FONT_BOLD_FILE
+#define KW3_FONT_BOLD_FILE "DejaVuSans-Bold.ttf"
+#endif
+constexpr const char* KW3_FONT_REGULAR = KW3_FONT_REGULAR_FILE;
+constexpr const char* KW3_FONT_BOLD = KW3_FONT_BOLD_FILE;

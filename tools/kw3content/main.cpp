@@ -1,25 +1,56 @@
 // kw3content OUTDIR: writes every asset of the default show into OUTDIR, the same bytes on
-// every run.
+// every run; kw3content --icons OUTDIR writes the program's icon set.
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <string>
 
+#include "common/toolargs.h"
 #include "fontface.h"
 #include "fontsheet.h"
+#include "icon.h"
 #include "imagefile.h"
 #include "photos.h"
 #include "screens.h"
 #include "songs.h"
 #include "uipics.h"
 
+namespace {
+
+const char* const USAGE =
+    "usage: kw3content OUTDIR\n"
+    "       kw3content --icons OUTDIR\n"
+    "\n"
+    "Writes every asset of the default show (photographs, pictures, font, music) into\n"
+    "OUTDIR, the same bytes on every run; the build packs them into kw3.pak and kw3.paq.\n"
+    "With --icons, writes the program's icon instead, one PNG for each size, as\n"
+    "OUTDIR/hicolor/NxN/apps/kw3report.png.\n"
+    "Exit status: 0 success, 1 a file could not be written, 2 bad usage.\n";
+
+void WriteIcons(const std::filesystem::path& dir) {
+    for (int size : KW3_ICON_SIZES) {
+        const std::string n = std::to_string(size);
+        const std::filesystem::path apps = dir / "hicolor" / (n + "x" + n) / "apps";
+        std::filesystem::create_directories(apps);
+        WritePNG((apps / "kw3report.png").string(), AppIcon(size));
+    }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc != 2 || argv[1][0] == '\0') {
-        std::fprintf(stderr, "usage: kw3content OUTDIR\n");
-        return 2;
+    const toolargs_t args = ParseToolArgs(argc, argv, "kw3content", USAGE, {"--icons"});
+    if (args.status >= 0) return args.status;
+    if (args.operands.size() != 1 || args.operands[0].empty()) {
+        std::fputs(USAGE, stderr);
+        return TOOL_EXIT_USAGE;
     }
     try {
-        std::filesystem::path dir(argv[1]);
+        std::filesystem::path dir(args.operands[0]);
+        if (HasFlag(args, "--icons")) {
+            WriteIcons(dir);
+            return 0;
+        }
         std::filesystem::create_directories(dir);
         auto at = [&](const char* name) { return (dir / name).string(); };
 

@@ -1,4 +1,5 @@
 // kw3pack: create, list, extract and verify KPAQ (.paq) and PAK (.pak) archives.
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,14 +7,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "app/errorlog.h"
+#include "common/toolargs.h"
 #include "io/binfpaq.h"
 #include "io/dosfile.h"
 #include "io/paqencoder.h"
@@ -24,21 +27,26 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int EXIT_CHECK = 1;
-constexpr int EXIT_USAGE = 2;
+constexpr int EXIT_USAGE = TOOL_EXIT_USAGE;
 constexpr size_t KPAQ_NAME_MAX = 12;
 constexpr size_t PAK_NAME_MAX = 55;
+constexpr uint32_t PAK_HEADER_SIZE = 12;
 
 const char* const USAGE =
     "usage: kw3pack create OUT.paq|OUT.pak FILE...\n"
     "       kw3pack list ARCHIVE\n"
     "       kw3pack extract ARCHIVE DIR\n"
     "       kw3pack verify ARCHIVE\n"
+    "       kw3pack --help | --version\n"
     "\n"
     "The archive format follows the extension: .paq is KPAQ (members compressed where that\n"
     "makes them smaller, names in upper case, at most 12 characters), .pak is PAK (stored,\n"
     "names as given, at most 55 bytes). Members are named after the files' last path\n"
-    "components. verify decodes every member and checks its size.\n"
-    "Exit status: 0 success, 1 a failed check, 2 bad usage.\n";
+    "components. verify checks the directory and decodes every member. extract never\n"
+    "writes through a symbolic link and keeps, of members with the same name, the one the\n"
+    "show reads. Use -- before file names that start with '-'.\n"
+    "Exit status: 0 success, 1 a failed check or a file that cannot be read or written,\n"
+    "2 bad usage.\n";
 
 enum class format_t { KPAQ, PAK, NONE };
 
@@ -51,21 +59,197 @@ format_t FormatOf(const std::string& path) {
     return format_t::NONE;
 }
 
+// Names from a damaged archive may hold any byte; the terminal gets them escaped.
+std::string Printable(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
 int Fail(const std::string& file, const std::string& what, int status = EXIT_CHECK) {
-    std::fprintf(stderr, "kw3pack: %s: %s\n", file.c_str(), what.c_str());
+    std::fprintf(stderr, "kw3pack: %s: %s\n", Printable(file).c_str(), what.c_str());
     return status;
 }
 
-void Put32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
-    for (int i = 0; i < 4; ++i) v[at + i] = static_cast<uint8_t>(x >> (8 * i));
+void Put32(uint8_t* p, uint32_t x) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(x >> (8 * i));
+}
+uint32_t Get32(const uint8_t* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
-bool ReadWhole(const std::string& path, std::vector<uint8_t>& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+bool WriteAll(int fd, const void* data, size_t size) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t w = ::write(fd, p, size);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            if (w == 0) errno = EIO;
+            return false;
+        }
+        p += w;
+        size -= static_cast<size_t>(w);
+    }
+    return true;
 }
+
+bool PwriteAll(int fd, const void* data, size_t size, off_t at) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t w = ::pwrite(fd, p, size, at);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            if (w == 0) errno = EIO;
+            return false;
+        }
+        p += w;
+        at += w;
+        size -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+// Reads up to size bytes; fewer only at the end of the file.
+ssize_t ReadFull(int fd, void* data, size_t size) {
+    auto* p = static_cast<uint8_t*>(data);
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t r = ::read(fd, p + got, size - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return -1;
+        if (r == 0) break;
+        got += static_cast<size_t>(r);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+std::string Errno() {
+    return std::strerror(errno);
+}
+
+// --- files that appear whole or not at all ---------------------------------------------------
+
+// A temporary file that still has a name on disk, removed when a signal ends the process.
+volatile sig_atomic_t tempArmed = 0;
+int tempDirFd = -1;
+char tempName[512];
+
+void RemoveTempAndDie(int signal) {
+    if (tempArmed) ::unlinkat(tempDirFd, tempName, 0);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void HandleSignals() {
+    // A signal the caller has set to be ignored stays ignored: the write then fails
+    // and is reported like any other.
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ}) {
+        if (std::signal(s, RemoveTempAndDie) == SIG_IGN) std::signal(s, SIG_IGN);
+    }
+}
+
+void ArmTemp(int dirfd, const std::string& name) {
+    tempArmed = 0;
+    tempDirFd = dirfd;
+    std::snprintf(tempName, sizeof tempName, "%s", name.c_str());
+    tempArmed = 1;
+}
+
+void DisarmTemp() {
+    tempArmed = 0;
+}
+
+// The file is written without a name (or under a hidden temporary one where the file
+// system cannot do that) and takes its real name only once it is complete, so a failure
+// or an interruption leaves the old file or none, never a cut-short one. The final name
+// is replaced, never followed, when it is a symbolic link.
+class outfile_t {
+  public:
+    ~outfile_t() { Abandon(); }
+
+    // False with errno set.
+    bool Open(int dirfd, const std::string& name) {
+        dir = dirfd;
+        final = name;
+        fd = ::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd >= 0) return true;
+        temp = FreshName();
+        ArmTemp(dir, temp);
+        fd =
+            ::openat(dir, temp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            const int err = errno;
+            DisarmTemp();
+            temp.clear();
+            errno = err;
+            return false;
+        }
+        return true;
+    }
+
+    int Fd() const { return fd; }
+
+    // False with errno set; the file is then gone.
+    bool Commit(bool sync) {
+        bool ok = !sync || ::fsync(fd) == 0;
+        if (ok && temp.empty()) {
+            temp = FreshName();
+            ArmTemp(dir, temp);
+            const std::string self = "/proc/self/fd/" + std::to_string(fd);
+            ok = ::linkat(AT_FDCWD, self.c_str(), dir, temp.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+                 ::linkat(fd, "", dir, temp.c_str(), AT_EMPTY_PATH) == 0;
+            if (!ok) {
+                DisarmTemp();
+                temp.clear();
+            }
+        }
+        int err = errno;
+        if (::close(fd) != 0 && ok) {
+            ok = false;
+            err = errno;
+        }
+        fd = -1;
+        if (ok && ::renameat(dir, temp.c_str(), dir, final.c_str()) != 0) {
+            ok = false;
+            err = errno;
+        }
+        if (ok) {
+            temp.clear();
+            DisarmTemp();
+        }
+        Abandon();
+        errno = err;
+        return ok;
+    }
+
+    void Abandon() {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+        if (!temp.empty()) ::unlinkat(dir, temp.c_str(), 0);
+        temp.clear();
+        DisarmTemp();
+    }
+
+  private:
+    std::string FreshName() {
+        static unsigned counter = 0;
+        return "." + final + ".kw3pack-" + std::to_string(::getpid()) + "-" +
+               std::to_string(++counter);
+    }
+
+    int dir = AT_FDCWD;
+    int fd = -1;
+    std::string final;
+    std::string temp;
+};
 
 // A progress line once packing has taken more than a second, rewritten in place.
 class progress_t {
@@ -84,13 +268,64 @@ class progress_t {
     bool shown = false;
 };
 
+// --- create ---------------------------------------------------------------------------------
+
 struct input_t {
     std::string path;
     std::string name;
-    std::vector<uint8_t> bytes;
 };
 
-// --- create ---------------------------------------------------------------------------------
+// An input file, open and checked to be a regular file of a size an archive can hold.
+class infile_t {
+  public:
+    ~infile_t() {
+        if (fd >= 0) ::close(fd);
+    }
+    // Empty text on success, else what went wrong; usage is set for mistakes of the caller.
+    std::string Open(const std::string& path, bool& usage) {
+        usage = false;
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            usage = true;
+            return "is a folder; give the files to pack, not the folder";
+        }
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return "cannot be read: " + Errno();
+        if (::fstat(fd, &st) != 0) return "cannot be read: " + Errno();
+        if (!S_ISREG(st.st_mode)) {
+            usage = true;
+            return "is not a regular file";
+        }
+        if (st.st_size > INT32_MAX) return "larger than 2 GB; an archive cannot hold it";
+        size = static_cast<uint64_t>(st.st_size);
+        return {};
+    }
+    int fd = -1;
+    uint64_t size = 0;
+};
+
+std::string CheckName(format_t format, input_t& in, const std::vector<input_t>& earlier) {
+    if (in.name.empty() || in.name == "." || in.name == "..") return "not a file name";
+    if (format == format_t::KPAQ) {
+        if (in.name.size() > KPAQ_NAME_MAX)
+            return "name longer than 12 characters; KPAQ members cannot hold it";
+        // The reader looks members up by the part after the last ":" or "\".
+        if (in.name.find_first_of(":\\") != std::string::npos)
+            return "a KPAQ member name cannot contain \":\" or \"\\\"";
+        std::transform(in.name.begin(), in.name.end(), in.name.begin(),
+                       [](unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; });
+    } else if (in.name.size() > PAK_NAME_MAX) {
+        return "name longer than 55 bytes; PAK members cannot hold it";
+    }
+    for (const input_t& other : earlier) {
+        // The reader serves only one of two equal names; the other would be lost.
+        const bool same = format == format_t::KPAQ
+                              ? other.name == in.name
+                              : strcasecmp(other.name.c_str(), in.name.c_str()) == 0;
+        if (same) return "same member name as " + Printable(other.path);
+    }
+    return {};
+}
 
 int Create(const std::string& out, const std::vector<std::string>& files) {
     const format_t format = FormatOf(out);
@@ -98,110 +333,134 @@ int Create(const std::string& out, const std::vector<std::string>& files) {
         return Fail(out, "the archive must end in .paq or .pak", EXIT_USAGE);
     std::vector<input_t> inputs;
     for (const std::string& path : files) {
-        input_t in{path, fs::path(path).filename().string(), {}};
-        if (in.name.empty()) return Fail(path, "not a file name", EXIT_USAGE);
-        if (format == format_t::KPAQ) {
-            if (in.name.size() > KPAQ_NAME_MAX) {
-                return Fail(path, "name longer than 12 characters; KPAQ members cannot hold it",
-                            EXIT_USAGE);
-            }
-            // The reader looks members up by the part after the last ":" or "\".
-            if (in.name.find_first_of(":\\") != std::string::npos) {
-                return Fail(path, "a KPAQ member name cannot contain \":\" or \"\\\"", EXIT_USAGE);
-            }
-            std::transform(in.name.begin(), in.name.end(), in.name.begin(), [](unsigned char c) {
-                return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
-            });
-        } else if (in.name.size() > PAK_NAME_MAX) {
-            return Fail(path, "name longer than 55 bytes; PAK members cannot hold it", EXIT_USAGE);
-        }
-        for (const input_t& other : inputs) {
-            // The reader serves only one of two equal names; the other would be lost.
-            const bool same = format == format_t::KPAQ
-                                  ? other.name == in.name
-                                  : strcasecmp(other.name.c_str(), in.name.c_str()) == 0;
-            if (same) return Fail(path, "same member name as " + other.path, EXIT_USAGE);
-        }
-        if (!ReadWhole(path, in.bytes)) return Fail(path, "cannot be read");
-        if (in.bytes.size() > static_cast<size_t>(INT32_MAX)) return Fail(path, "larger than 2 GB");
+        input_t in{path, fs::path(path).filename().string()};
+        if (std::string e = CheckName(format, in, inputs); !e.empty())
+            return Fail(path, e, EXIT_USAGE);
+        bool usage = false;
+        infile_t probe;
+        if (std::string e = probe.Open(path, usage); !e.empty())
+            return Fail(path, e, usage ? EXIT_USAGE : EXIT_CHECK);
         inputs.push_back(std::move(in));
     }
 
-    std::vector<uint8_t> image;
-    progress_t progress;
-    if (format == format_t::KPAQ) {
-        image.assign(8 + 26 * inputs.size(), 0);
-        std::memcpy(image.data(), "KPAQ", 4);
-        Put32(image, 4, static_cast<uint32_t>(inputs.size()));
-        for (size_t i = 0; i < inputs.size(); ++i) {
-            progress.Show(i + 1, inputs.size(), inputs[i].name);
-            const std::vector<uint8_t>& content = inputs[i].bytes;
-            std::vector<uint8_t> coded;
-            const bool packed =
-                EncodeMember(content.data(), static_cast<int32_t>(content.size()), coded);
-            const std::vector<uint8_t>& stored = packed ? coded : content;
-            const size_t e = 8 + 26 * i;
-            std::memcpy(image.data() + e, inputs[i].name.data(), inputs[i].name.size());
-            image[e + 13] = packed ? PAQ_COMPRESSED : 0;
-            if (image.size() + stored.size() > static_cast<size_t>(INT32_MAX)) {
-                return Fail(out, "archive would be larger than 2 GB");
-            }
-            Put32(image, e + 14, static_cast<uint32_t>(image.size()));
-            Put32(image, e + 18, static_cast<uint32_t>(stored.size()));
-            Put32(image, e + 22, static_cast<uint32_t>(content.size()));
-            image.insert(image.end(), stored.begin(), stored.end());
-        }
-    } else {
-        image.assign(12, 0);
-        std::memcpy(image.data(), "PACK", 4);
-        std::vector<uint8_t> directory;
-        for (size_t i = 0; i < inputs.size(); ++i) {
-            progress.Show(i + 1, inputs.size(), inputs[i].name);
-            std::vector<uint8_t> entry(64, 0);
-            std::memcpy(entry.data(), inputs[i].name.data(), inputs[i].name.size());
-            if (image.size() + inputs[i].bytes.size() + 64 * inputs.size() >
-                static_cast<size_t>(INT32_MAX)) {
-                return Fail(out, "archive would be larger than 2 GB");
-            }
-            Put32(entry, 56, static_cast<uint32_t>(image.size()));
-            Put32(entry, 60, static_cast<uint32_t>(inputs[i].bytes.size()));
-            directory.insert(directory.end(), entry.begin(), entry.end());
-            image.insert(image.end(), inputs[i].bytes.begin(), inputs[i].bytes.end());
-        }
-        Put32(image, 4, static_cast<uint32_t>(image.size()));
-        Put32(image, 8, static_cast<uint32_t>(directory.size()));
-        image.insert(image.end(), directory.begin(), directory.end());
-    }
-
-    // Written beside the target and renamed into place, so a failure leaves either the
-    // old archive or none, never half of a new one.
     const fs::path target(out);
+    struct stat st {};
+    if (::stat(out.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return Fail(out, "is a folder; give the archive's file name", EXIT_USAGE);
     fs::path dir = target.parent_path();
     if (dir.empty()) dir = ".";
-    std::string temp = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = mkstemp(temp.data());
-    if (fd < 0)
-        return Fail(out, std::string("cannot create a file beside it: ") + std::strerror(errno));
-    size_t written = 0;
-    while (written < image.size()) {
-        const ssize_t w = ::write(fd, image.data() + written, image.size() - written);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) break;
-        written += static_cast<size_t>(w);
+    const int dirfd = ::open(dir.c_str(), O_DIRECTORY | O_RDONLY | O_CLOEXEC);
+    if (dirfd < 0) return Fail(out, "cannot be written in " + dir.string() + ": " + Errno());
+    HandleSignals();
+    outfile_t file;
+    if (!file.Open(dirfd, target.filename().string())) {
+        const std::string e = Errno();
+        ::close(dirfd);
+        return Fail(out, "cannot create a file beside it: " + e);
     }
-    // mkstemp makes the file private; an archive is as readable as any file the user writes.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    const bool ok = written == image.size() && ::fchmod(fd, 0666 & ~mask) == 0 && ::fsync(fd) == 0;
-    const int err = errno;
-    ::close(fd);
-    std::error_code ec;
-    if (ok) fs::rename(temp, target, ec);
-    if (!ok || ec) {
-        fs::remove(temp);
-        return Fail(out,
-                    std::string("cannot be written: ") + (ok ? ec.message() : std::strerror(err)));
+    const int fd = file.Fd();
+    // Members are written one at a time; the directory, whose sizes are known only
+    // afterwards, is filled in at the end.
+    uint64_t at = 0;
+    std::string failure;
+    progress_t progress;
+    if (format == format_t::KPAQ) {
+        std::vector<uint8_t> directory(PAQ_ENTRY_SIZE * inputs.size(), 0);
+        uint8_t header[8] = {'K', 'P', 'A', 'Q'};
+        Put32(header + 4, static_cast<uint32_t>(inputs.size()));
+        if (!WriteAll(fd, header, 8) || !WriteAll(fd, directory.data(), directory.size()))
+            failure = "cannot be written: " + Errno();
+        at = 8 + directory.size();
+        std::vector<uint8_t> content, coded;
+        for (size_t i = 0; i < inputs.size() && failure.empty(); ++i) {
+            progress.Show(i + 1, inputs.size(), inputs[i].name);
+            infile_t in;
+            bool usage = false;
+            if (std::string e = in.Open(inputs[i].path, usage); !e.empty()) {
+                file.Abandon();
+                ::close(dirfd);
+                return Fail(inputs[i].path, e, usage ? EXIT_USAGE : EXIT_CHECK);
+            }
+            content.resize(in.size);
+            if (ReadFull(in.fd, content.data(), content.size()) !=
+                static_cast<ssize_t>(content.size())) {
+                file.Abandon();
+                ::close(dirfd);
+                return Fail(inputs[i].path, "cannot be read whole: it changed or failed");
+            }
+            // The show refuses to decode members above its limit, so such a member is
+            // stored as it is: it then reads back like any other.
+            coded.clear();
+            const bool packed =
+                content.size() <= static_cast<size_t>(PAQ_MEMBER_LIMIT) &&
+                EncodeMember(content.data(), static_cast<int32_t>(content.size()), coded);
+            const std::vector<uint8_t>& stored = packed ? coded : content;
+            if (at + stored.size() > static_cast<uint64_t>(INT32_MAX)) {
+                failure = "archive would be larger than 2 GB";
+                break;
+            }
+            uint8_t* e = directory.data() + PAQ_ENTRY_SIZE * i;
+            std::memcpy(e, inputs[i].name.data(), inputs[i].name.size());
+            e[13] = packed ? PAQ_COMPRESSED : 0;
+            Put32(e + 14, static_cast<uint32_t>(at));
+            Put32(e + 18, static_cast<uint32_t>(stored.size()));
+            Put32(e + 22, static_cast<uint32_t>(content.size()));
+            if (!WriteAll(fd, stored.data(), stored.size())) {
+                failure = "cannot be written: " + Errno();
+                break;
+            }
+            at += stored.size();
+        }
+        if (failure.empty() && !PwriteAll(fd, directory.data(), directory.size(), 8))
+            failure = "cannot be written: " + Errno();
+    } else {
+        uint8_t header[PAK_HEADER_SIZE] = {'P', 'A', 'C', 'K'};
+        if (!WriteAll(fd, header, sizeof header)) failure = "cannot be written: " + Errno();
+        at = sizeof header;
+        std::vector<uint8_t> directory;
+        std::vector<uint8_t> chunk(1 << 20);
+        for (size_t i = 0; i < inputs.size() && failure.empty(); ++i) {
+            progress.Show(i + 1, inputs.size(), inputs[i].name);
+            infile_t in;
+            bool usage = false;
+            if (std::string e = in.Open(inputs[i].path, usage); !e.empty()) {
+                file.Abandon();
+                ::close(dirfd);
+                return Fail(inputs[i].path, e, usage ? EXIT_USAGE : EXIT_CHECK);
+            }
+            if (at + in.size + PAK_ENTRY_SIZE * inputs.size() > static_cast<uint64_t>(INT32_MAX)) {
+                failure = "archive would be larger than 2 GB";
+                break;
+            }
+            uint8_t entry[PAK_ENTRY_SIZE] = {};
+            std::memcpy(entry, inputs[i].name.data(), inputs[i].name.size());
+            Put32(entry + 56, static_cast<uint32_t>(at));
+            Put32(entry + 60, static_cast<uint32_t>(in.size));
+            directory.insert(directory.end(), entry, entry + PAK_ENTRY_SIZE);
+            uint64_t left = in.size;
+            while (left > 0 && failure.empty()) {
+                const size_t want = static_cast<size_t>(std::min<uint64_t>(left, chunk.size()));
+                if (ReadFull(in.fd, chunk.data(), want) != static_cast<ssize_t>(want)) {
+                    file.Abandon();
+                    ::close(dirfd);
+                    return Fail(inputs[i].path, "cannot be read whole: it changed or failed");
+                }
+                if (!WriteAll(fd, chunk.data(), want)) failure = "cannot be written: " + Errno();
+                left -= want;
+            }
+            at += in.size;
+        }
+        Put32(header + 4, static_cast<uint32_t>(at));
+        Put32(header + 8, static_cast<uint32_t>(directory.size()));
+        if (failure.empty() && (!WriteAll(fd, directory.data(), directory.size()) ||
+                                !PwriteAll(fd, header, sizeof header, 0))) {
+            failure = "cannot be written: " + Errno();
+        }
     }
+    if (failure.empty() && !file.Commit(true)) failure = "cannot be written: " + Errno();
+    file.Abandon();
+    ::close(dirfd);
+    if (!failure.empty()) return Fail(out, failure);
     return 0;
 }
 
@@ -224,13 +483,24 @@ class reader_t {
         FreePakDirectory();
     }
 
-    // Empty text on success, else what went wrong.
-    std::string Open(const std::string& path) {
+    // Empty text on success, else what went wrong; usage is set for mistakes of the caller.
+    std::string Open(const std::string& path, bool& usage) {
+        usage = false;
         format = FormatOf(path);
-        if (format == format_t::NONE) return "the archive must end in .paq or .pak";
+        if (format == format_t::NONE) {
+            usage = true;
+            return "the archive must end in .paq or .pak";
+        }
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) return "cannot be opened: " + Errno();
+        if (S_ISDIR(st.st_mode)) {
+            usage = true;
+            return "is a folder, not an archive";
+        }
+        if (!S_ISREG(st.st_mode)) return "is not a regular file";
         dosfile& file = format == format_t::KPAQ ? paqArchiveFile : pakArchiveFile;
-        if (file.open(path.c_str(), 2) != 0)
-            return std::string("cannot be opened: ") + std::strerror(errno);
+        if (file.open(path.c_str(), 2) != 0) return "cannot be opened: " + Errno();
+        length = file.control(CTL_LENGTH, nullptr, 0);
         if (format == format_t::KPAQ) {
             if (!member.setArchive(&paqArchiveFile)) return LastLogMessage();
             for (int32_t i = 0; i < member.EntryCount(); ++i) {
@@ -274,15 +544,16 @@ class reader_t {
             }
             stream = &window;
         }
-        const int32_t length = stream->control(CTL_LENGTH, nullptr, 0);
-        out.resize(static_cast<size_t>(length));
-        const int32_t got = length > 0 ? stream->read(out.data(), length) : 0;
+        const int32_t size = stream->control(CTL_LENGTH, nullptr, 0);
+        out.resize(static_cast<size_t>(size));
+        const int32_t got = size > 0 ? stream->read(out.data(), size) : 0;
         stream->close();
-        return got == length && static_cast<uint32_t>(length) == members[index].size;
+        return got == size && static_cast<uint32_t>(size) == members[index].size;
     }
 
     format_t format = format_t::NONE;
     std::vector<member_t> members;
+    int64_t length = 0;
 
   private:
     static std::string LastLogMessage() {
@@ -292,99 +563,231 @@ class reader_t {
     paq member;
 };
 
+int OpenOrFail(reader_t& reader, const std::string& path) {
+    bool usage = false;
+    if (std::string e = reader.Open(path, usage); !e.empty())
+        return Fail(path, e, usage ? EXIT_USAGE : EXIT_CHECK);
+    return 0;
+}
+
 int List(const std::string& path) {
     reader_t reader;
-    if (std::string e = reader.Open(path); !e.empty()) return Fail(path, e);
+    if (int status = OpenOrFail(reader, path)) return status;
     for (const member_t& m : reader.members) {
+        const std::string name = Printable(m.name);
         if (reader.format == format_t::KPAQ) {
-            std::printf("%-12s %10u %10u %s\n", m.name.c_str(), m.size, m.stored,
+            std::printf("%-12s %10u %10u %s\n", name.c_str(), m.size, m.stored,
                         m.compressed ? "packed" : "stored");
         } else {
-            std::printf("%-55s %10u\n", m.name.c_str(), m.size);
+            std::printf("%-55s %10u\n", name.c_str(), m.size);
         }
     }
     return 0;
 }
 
+// What the reader forgives in a PAK directory (a size that is no whole number of entries,
+// entries past the end of the file, which it drops) is a damaged archive all the same.
+std::string CheckPakDirectory(const std::string& path, int64_t length) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    uint8_t header[PAK_HEADER_SIZE];
+    const bool got = f && std::fread(header, 1, sizeof header, f) == sizeof header;
+    if (f) std::fclose(f);
+    if (!got) return "shorter than a PAK header";
+    const uint64_t offset = Get32(header + 4), size = Get32(header + 8);
+    if (size % PAK_ENTRY_SIZE != 0) {
+        return "directory of " + std::to_string(size) + " bytes is not a whole number of " +
+               std::to_string(PAK_ENTRY_SIZE) + "-byte entries";
+    }
+    if (offset < PAK_HEADER_SIZE || offset + size > static_cast<uint64_t>(length)) {
+        return "directory at " + std::to_string(offset) + ", " + std::to_string(size) +
+               " bytes, does not lie within the file of " + std::to_string(length) + " bytes";
+    }
+    return {};
+}
+
 int Verify(const std::string& path) {
     reader_t reader;
-    if (std::string e = reader.Open(path); !e.empty()) return Fail(path, e);
+    if (int status = OpenOrFail(reader, path)) return status;
     int status = 0;
+    if (reader.format == format_t::PAK) {
+        if (std::string e = CheckPakDirectory(path, reader.length); !e.empty())
+            status = Fail(path, e);
+    }
     std::vector<uint8_t> content;
     for (size_t i = 0; i < reader.members.size(); ++i) {
-        if (!reader.Read(i, content)) {
-            status = Fail(path, "member " + reader.members[i].name + " does not read back at " +
-                                    std::to_string(reader.members[i].size) + " bytes");
+        const member_t& m = reader.members[i];
+        if (uint64_t{m.offset} + m.stored > static_cast<uint64_t>(reader.length)) {
+            status = Fail(path, "member " + Printable(m.name) + " lies past the end of the file");
+        } else if (!reader.Read(i, content)) {
+            status = Fail(path, "member " + Printable(m.name) + " does not read back at " +
+                                    std::to_string(m.size) + " bytes");
         }
     }
     return status;
 }
 
-// A member's name as a path inside the extraction directory, or empty when it would
-// lead anywhere else.
-fs::path SafeRelative(const std::string& name) {
-    if (name.empty() || name[0] == '/' || name[0] == '\\' || name.find(':') != std::string::npos) {
+// --- extract --------------------------------------------------------------------------------
+
+// A member's name as folders and a file inside the extraction directory; empty with the
+// reason set when the name cannot be one.
+std::vector<std::string> SafeParts(const std::string& name, std::string& why,
+                                   const std::string& dir) {
+    std::vector<std::string> parts;
+    for (unsigned char c : name) {
+        if (c < 0x20 || c == 0x7F) {
+            why = "has control bytes in its name; skipped";
+            return {};
+        }
+    }
+    if (name.empty()) {
+        why = "has an empty name; skipped";
         return {};
     }
-    fs::path rel;
+    if (name[0] == '/' || name[0] == '\\' || name.find(':') != std::string::npos) {
+        why = "has an absolute name; it would be written outside " + dir + "; skipped";
+        return {};
+    }
     size_t start = 0;
-    while (start <= name.size()) {
+    while (true) {
         const size_t end = name.find_first_of("/\\", start);
         const std::string part =
             name.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (part.empty() || part == "." || part == "..") return {};
-        rel /= part;
+        if (part == "..") {
+            why = "would be written outside " + dir + "; skipped";
+            return {};
+        }
+        if (part.empty() || part == ".") {
+            why = "has an empty or \".\" part in its name; skipped";
+            return {};
+        }
+        parts.push_back(part);
         if (end == std::string::npos) break;
         start = end + 1;
     }
-    return rel;
+    return parts;
+}
+
+// The folder of a member below dirfd, made where missing. Never follows a symbolic link,
+// so nothing can be sent outside the extraction directory. -1 with why set on failure.
+int OpenParents(int dirfd, const std::vector<std::string>& parts, std::string& why) {
+    int fd = ::dup(dirfd);
+    std::string walked;
+    for (size_t i = 0; i + 1 < parts.size() && fd >= 0; ++i) {
+        walked += (walked.empty() ? "" : "/") + parts[i];
+        int next = ::openat(fd, parts[i].c_str(), O_DIRECTORY | O_NOFOLLOW | O_RDONLY | O_CLOEXEC);
+        if (next < 0 && errno == ENOENT) {
+            if (::mkdirat(fd, parts[i].c_str(), 0777) != 0 && errno != EEXIST) {
+                why = "folder " + walked + " cannot be made: " + Errno();
+                ::close(fd);
+                return -1;
+            }
+            next = ::openat(fd, parts[i].c_str(), O_DIRECTORY | O_NOFOLLOW | O_RDONLY | O_CLOEXEC);
+        }
+        if (next < 0) {
+            struct stat st {};
+            const bool link = ::fstatat(fd, parts[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                              S_ISLNK(st.st_mode);
+            why = link ? "folder " + walked + " is a symbolic link, which is not followed"
+                       : "folder " + walked + " cannot be opened: " + Errno();
+            ::close(fd);
+            return -1;
+        }
+        ::close(fd);
+        fd = next;
+    }
+    return fd;
+}
+
+// The members the show would serve: PAK looks names up regardless of case and takes the
+// first match, KPAQ takes the last entry of a name.
+std::vector<bool> ServedMembers(const reader_t& reader, const std::string& path) {
+    std::vector<bool> served(reader.members.size(), true);
+    std::map<std::string, size_t> chosen;
+    for (size_t i = 0; i < reader.members.size(); ++i) {
+        std::string key = reader.members[i].name;
+        for (char& c : key) {
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            if (c == '/') c = '\\';
+        }
+        auto [it, fresh] = chosen.emplace(key, i);
+        if (fresh) continue;
+        const bool keepFirst = reader.format == format_t::PAK;
+        const size_t dropped = keepFirst ? i : it->second;
+        served[dropped] = false;
+        if (!keepFirst) it->second = i;
+        std::fprintf(stderr,
+                     "kw3pack: %s: member \"%s\" appears more than once (case ignored); "
+                     "extracting the %s, which the show reads\n",
+                     Printable(path).c_str(), Printable(reader.members[i].name).c_str(),
+                     keepFirst ? "first" : "last");
+    }
+    return served;
 }
 
 int Extract(const std::string& path, const std::string& dir) {
     reader_t reader;
-    if (std::string e = reader.Open(path); !e.empty()) return Fail(path, e);
+    if (int status = OpenOrFail(reader, path)) return status;
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+        return Fail(dir, "is not a folder", EXIT_USAGE);
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) return Fail(dir, "cannot be created: " + ec.message());
+    const int dirfd = ::open(dir.c_str(), O_DIRECTORY | O_RDONLY | O_CLOEXEC);
+    if (dirfd < 0) return Fail(dir, "cannot be opened: " + Errno());
+    HandleSignals();
+    const std::vector<bool> served = ServedMembers(reader, path);
     int status = 0;
     std::vector<uint8_t> content;
     for (size_t i = 0; i < reader.members.size(); ++i) {
+        if (!served[i]) continue;
         const std::string& name = reader.members[i].name;
-        const fs::path rel = SafeRelative(name);
-        if (rel.empty()) {
-            status =
-                Fail(path, "member \"" + name + "\" would be written outside " + dir + "; skipped");
+        const std::string shown = "member \"" + Printable(name) + "\" ";
+        std::string why;
+        const std::vector<std::string> parts = SafeParts(name, why, dir);
+        if (parts.empty()) {
+            status = Fail(path, shown + why);
             continue;
         }
         if (!reader.Read(i, content)) {
-            status = Fail(path, "member " + name + " does not read back; skipped");
+            status = Fail(path, shown + "does not read back; skipped");
             continue;
         }
-        const fs::path target = fs::path(dir) / rel;
-        fs::create_directories(target.parent_path(), ec);
-        std::ofstream out(target, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(content.data()),
-                  static_cast<std::streamsize>(content.size()));
-        out.close();
-        if (!out) status = Fail(target.string(), "cannot be written");
+        const int parent = OpenParents(dirfd, parts, why);
+        if (parent < 0) {
+            status = Fail(path, shown + "not written: " + why);
+            continue;
+        }
+        outfile_t out;
+        bool ok = out.Open(parent, parts.back()) &&
+                  WriteAll(out.Fd(), content.data(), content.size()) && out.Commit(false);
+        if (!ok) {
+            const std::string e = Errno();
+            out.Abandon();
+            status = Fail((fs::path(dir) / Printable(name)).string(), "cannot be written: " + e);
+        }
+        ::close(parent);
     }
+    ::close(dirfd);
     return status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    if (!args.empty() && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
+    const toolargs_t args = ParseToolArgs(argc, argv, "kw3pack", USAGE);
+    if (args.status >= 0) return args.status;
+    const std::vector<std::string>& a = args.operands;
+    if (a.size() >= 3 && a[0] == "create") {
+        return Create(a[1], std::vector<std::string>(a.begin() + 2, a.end()));
+    }
+    if (a.size() == 2 && a[0] == "list") return List(a[1]);
+    if (a.size() == 2 && a[0] == "verify") return Verify(a[1]);
+    if (a.size() == 3 && a[0] == "extract") return Extract(a[1], a[2]);
+    if (a.size() == 1 && a[0] == "help") {
         std::fputs(USAGE, stdout);
         return 0;
     }
-    if (args.size() >= 3 && args[0] == "create") {
-        return Create(args[1], std::vector<std::string>(args.begin() + 2, args.end()));
-    }
-    if (args.size() == 2 && args[0] == "list") return List(args[1]);
-    if (args.size() == 2 && args[0] == "verify") return Verify(args[1]);
-    if (args.size() == 3 && args[0] == "extract") return Extract(args[1], args[2]);
     std::fputs(USAGE, stderr);
     return EXIT_USAGE;
 }

@@ -1,0 +1,89 @@
+#include "platform/rawcapture.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/capture.h"
+
+namespace machine {
+namespace {
+
+int fd = -1;
+int width = 0;
+int height = 0;
+int64_t next = 0;  // the stream's next frame number
+std::vector<uint8_t> last;
+std::vector<uint8_t> rgb;
+
+bool Put(const std::vector<uint8_t>& frame) {
+    const uint8_t* p = frame.data();
+    size_t left = frame.size();
+    while (left > 0) {
+        const ssize_t w = ::write(fd, p, left);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            // The encoder has gone; the run itself goes on.
+            std::fprintf(stderr, "kw3: KW3_CAPTURE_RAW: writing failed: %s\n",
+                         w < 0 ? std::strerror(errno) : "nothing written");
+            CloseRawCapture();
+            return false;
+        }
+        p += w;
+        left -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool OpenRawCapture(const char* path) {
+    CloseRawCapture();
+    if (!path || !*path) return true;
+    fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        std::fprintf(stderr, "kw3: KW3_CAPTURE_RAW: cannot open %s: %s\n", path,
+                     std::strerror(errno));
+        return false;
+    }
+    // A reader that stops early must not end the run with a signal.
+    std::signal(SIGPIPE, SIG_IGN);
+    return true;
+}
+
+bool RawCaptureOpen() {
+    return fd >= 0;
+}
+
+void RawCaptureFrame(int64_t frame, const displaystate_t& display) {
+    if (fd < 0 || frame < next) return;
+    if (width == 0) {
+        width = display.width;
+        height = display.height;
+        last.assign(static_cast<size_t>(width) * height * 3, 0);
+    }
+    while (next < frame) {
+        if (!Put(last)) return;
+        ++next;
+    }
+    if (display.width == width && display.height == height) {
+        FrameToRgb(display, rgb);
+        last.swap(rgb);
+    }
+    if (Put(last)) ++next;
+}
+
+void CloseRawCapture() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+    width = height = 0;
+    next = 0;
+    last.clear();
+}
+
+}  // namespace machine

@@ -1,0 +1,65 @@
+// Where the run's folder holds neither archive, the program starts in its data folder,
+// as a DOS launcher changes into the program's folder; the surroundings' files named on
+// the environment stay where the user meant them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/subprocess.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kMissing[] = "kw3.pak is missing or corrupted!";
+
+class DataFolder : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (!fs::exists(fs::path(KW3_BINARY_DIR) / "kw3.paq")) {
+            GTEST_SKIP() << "the default content is not built";
+        }
+        dir = MakeTempDir("datadir");
+        ASSERT_FALSE(dir.empty());
+    }
+    void TearDown() override {
+        if (!dir.empty()) fs::remove_all(dir);
+    }
+    // Two seconds of the show on the simulated PC, from the folder dir.
+    runresult_t Run(const std::string& env) {
+        return RunProgram(KW3SIM_PATH, "-nosound", dir, env + " KW3_SIM_LIMIT=2");
+    }
+    std::string dir;
+};
+
+TEST_F(DataFolder, AnEmptyFolderRunsTheShowFromBesideTheExecutable) {
+    // The capture folder is named relative to where the program was started.
+    const runresult_t r = Run("-u KW3_DATADIR KW3_CAPTURE=cap KW3_CAPTURE_FRAMES=60");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find(kMissing), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::exists(fs::path(dir) / "cap" / "frame-000060.png"));
+    EXPECT_FALSE(fs::exists(fs::path(KW3_BINARY_DIR) / "cap"));
+}
+
+TEST_F(DataFolder, ItIsNamedByKw3DatadirAndAnEmptyValueTurnsItOff) {
+    const std::string data = MakeTempDir("datadir-data");
+    fs::copy_file(fs::path(KW3_BINARY_DIR) / "kw3.pak", fs::path(data) / "kw3.pak");
+    fs::copy_file(fs::path(KW3_BINARY_DIR) / "kw3.paq", fs::path(data) / "kw3.paq");
+    const runresult_t named = Run("KW3_DATADIR=" + data);
+    EXPECT_EQ(named.status, 0) << named.out;
+    const runresult_t off = Run("KW3_DATADIR=");
+    EXPECT_EQ(off.status, 2);
+    EXPECT_NE(off.out.find(kMissing), std::string::npos) << off.out;
+    fs::remove_all(data);
+}
+
+TEST_F(DataFolder, AFolderWithAnArchiveKeepsTheProgramThere) {
+    // Only the PAK archive here: the show stays, and misses the other one.
+    fs::copy_file(fs::path(KW3_BINARY_DIR) / "kw3.pak", fs::path(dir) / "kw3.pak");
+    const runresult_t r = Run("-u KW3_DATADIR");
+    EXPECT_NE(r.out.find("kw3.paq is missing or corrupted!"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(kMissing), std::string::npos) << r.out;
+}
+
+}  // namespace
