@@ -1,6 +1,7 @@
 // The browser build in the machine's own Chromium, run as a visitor would: the page is
 // served on 127.0.0.1, the intro plays, a click starts the sound, the show is paged with the
-// arrow key, Esc runs the credits, a key ends them and the page shows the exit text.
+// arrow key, Esc runs the credits, a key ends them and the page shows the exit text. Beside
+// it, a second run in a 16-bit mode is ended with the degree key.
 //
 //     node tests/web/browser_test.mjs SITE_DIR CONTENT_DIR SOURCE_DIR [SCREENSHOT.jpg]
 //
@@ -151,23 +152,32 @@ function recorder(refs) {
   });
 }
 
-// --- the run ------------------------------------------------------------------------------
+// --- the runs -----------------------------------------------------------------------------
+// Each run has a browser of its own: a page in a tab behind another gets no display
+// frames, as in any browser.
 const server = await startServer(siteDir);
-const { browser, close } = await launch();
+const browsers = [];
 const problems = [];
-try {
-  const page = await browser.newPage();
+
+async function openPage(query, pageRefs) {
+  const b = await launch();
+  browsers.push(b);
+  const page = await b.browser.newPage();
   await page.setViewport({ width: 1300, height: 1010 });
   page.on('console', (m) => {
     if (m.type() === 'error') problems.push(`console: ${m.text()}`);
   });
   page.on('pageerror', (e) => problems.push(`page: ${e.message}`));
   page.on('requestfailed', (r) => problems.push(`request: ${r.url()} ${r.failure()?.errorText}`));
-  await page.evaluateOnNewDocument(recorder, refs);
-  await page.goto(server.url, { waitUntil: 'load' });
+  await page.evaluateOnNewDocument(recorder, pageRefs);
+  await page.goto(server.url + query, { waitUntil: 'load' });
+  return page;
+}
 
+// The whole run: intro, show, a slide change, credits, the end.
+async function wholeRun(page) {
   if (!await until(page, 'window.kw3 && kw3.firstFrameAt !== null', 30000, 'a first frame')) {
-    throw new Error('the program never showed a frame');
+    return;
   }
   const canvas = await page.$('#screen');
   const box = await canvas.boundingBox();
@@ -279,11 +289,48 @@ try {
           'the page shows the exit text in place of the screen',
           JSON.stringify(end.text.slice(0, 40)));
   }
+}
+
+// In a 16-bit mode (an option given in the page's address), the degree key, which most
+// keyboards lack and the page gives on the key left of 1, ends the show at once.
+async function degreeRun(page) {
+  if (!await until(page, 'window.kw3 && kw3.firstFrameAt !== null', 30000, 'a first frame (16 bits)')) return;
+  const box = await (await page.$('#screen')).boundingBox();
+  await page.mouse.click(box.x + box.width - 4, box.y + box.height - 4);
+  if (!await until(page, '__rec.firstAt.length > 0', 40000, 'the show screen in 16 bits')) return;
+  check(true, `in 16 bits the photograph shows as ${table.files[table.first]} through 5-6-5`);
+  const t0 = await page.evaluate('performance.now()');
+  await page.keyboard.press('Backquote');
+  if (await until(page, 'kw3.state === "ended"', 10000, 'the end after the degree key')) {
+    const r = await page.evaluate(`({ after: (kw3.frameTimes.length, performance.now() - ${t0}),
+      status: kw3.exitStatus, text: kw3.output })`);
+    check(r.status === 0 && r.after < 4000 && r.text.includes('"bpp forced to 16"') &&
+          r.text.includes('\nVORN-KW3-REPORT 1.2\n'),
+          'the degree key (the key left of 1) ends the show at once, without the credits',
+          `ended ${(r.after / 1000).toFixed(2)} s after the key, status ${r.status}, ` +
+          JSON.stringify(r.text.slice(0, 100)));
+  }
+}
+
+// The screen in 5-6-5, widened back as a monitor shows it.
+const widen5 = (v) => (v << 3) | (v >> 2), widen6 = (v) => (v << 2) | (v >> 4);
+const first565 = Buffer.from(first.rgb);
+for (let i = 0; i < first565.length; i += 3) {
+  first565[i] = widen5(first565[i] >> 3);
+  first565[i + 1] = widen6(first565[i + 1] >> 2);
+  first565[i + 2] = widen5(first565[i + 2] >> 3);
+}
+const refs565 = { ...refs, first: first565.toString('base64') };
+
+try {
+  const [whole, degree] = await Promise.all([
+    openPage('', refs), openPage('?args=' + encodeURIComponent('-bpp 16'), refs565)]);
+  await Promise.all([wholeRun(whole), degreeRun(degree)]);
   check(problems.length === 0, 'no errors in the console', problems.join('; '));
 } catch (e) {
   check(false, 'the run', e.stack || String(e));
 } finally {
-  await close();
+  for (const b of browsers) await b.close();
   await server.close();
 }
 console.log(`${passed} passed, ${failed} failed`);
