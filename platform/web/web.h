@@ -1,5 +1,12 @@
 // The browser host's parts, shared by its event loop (host_web), its screen (video_web) and
 // its audio output (audio_web). The page's side of each lives in site/kw3page.js.
+//
+// Written on the page's canvas, events and Web Audio directly rather than over SDL2's
+// Emscripten support: the host needs little of SDL (one picture, a few keys, one audio
+// stream), and SDL's audio there runs its callback from a ScriptProcessorNode in blocks of
+// the kit's size (23 ms) on the page's one thread, where any longer turn of the program
+// leaves a gap. Here the host schedules exactly timed buffers a little ahead of playback
+// itself, and one library fewer has to be built for the browser.
 #pragma once
 
 namespace machine::webhost {
