@@ -236,13 +236,14 @@ async function wholeRun(page) {
     const lastFirst = Math.max(...r.firstAt.filter((t) => t < r.secondAt));
     const blends = r.fade.filter((f) => f.t > lastFirst);
     const rising = blends.every((f, i) => i === 0 || f.progress >= blends[i - 1].progress - 0.02);
-    const d = (r.secondAt - lastFirst) / 1000;
+    // From the first blended frame to the second photograph: one frame short of the fade.
+    const d = blends.length ? (r.secondAt - blends[0].t) / 1000 : 0;
     check(blends.length >= 5 && blends.every((f) => f.between) && rising &&
           blends.some((f) => f.progress > 0.3 && f.progress < 0.7),
           'right arrow pages to the next slide with a cross-fade',
           `${blends.length} frames between the photographs, ` +
           `progress ${blends.map((f) => f.progress.toFixed(2)).join(' ')}`);
-    check(d > FADE_S - 0.15 && d < FADE_S + 0.4, 'the cross-fade lasts half a second', `${d.toFixed(2)} s`);
+    check(d > FADE_S - 0.1 && d < FADE_S + 0.3, 'the cross-fade lasts half a second', `${d.toFixed(2)} s`);
   }
 
   const level = await page.evaluate('kw3.audioLevel()');
