@@ -2,6 +2,7 @@
 // model of the same bytes; position, length, results and bytes must agree throughout.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -56,6 +57,14 @@ uint32_t ModelBits(Model& m, int n, int order) {
 }
 
 }  // namespace
+
+// A read of more than 20 bits prints its warning on the console, which is standard output;
+// the fuzzer reports on standard error. The console goes to /dev/null, so wide reads can be
+// as common as the fuzzer makes them without burying its log.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (!std::freopen("/dev/null", "w", stdout)) std::abort();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Input in{data, size};
@@ -151,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             }
             case 10: {
-                // Past 20 bits every call prints a warning; keep those rare.
+                // Past 20 bits every call prints a warning (to the silenced console).
                 const int n = arg % 64 == 0 ? 21 + arg % 5 : 1 + arg % 20;
                 Check(f.getBits(n) == ModelBits(m, n, order));
                 break;

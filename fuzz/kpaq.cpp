@@ -1,25 +1,15 @@
 // A KPAQ archive from the input: every directory entry is opened by its name and read
 // through, seeks included. An input that is no archive is decoded as one member instead.
-#include <unistd.h>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "app/errorlog.h"
+#include "fuzz/inputdir.h"
 #include "io/binfpaq.h"
 #include "io/memfile.h"
 
 namespace {
-
-// openMember looks for a plain file first; an empty directory keeps that path quiet.
-void EnterEmptyDirectory() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    char dir[] = "/tmp/kw3-fuzz-kpaq-XXXXXX";
-    if (mkdtemp(dir) && chdir(dir) == 0) return;
-    std::abort();
-}
 
 void ReadThrough(binfile& f) {
     uint8_t chunk[4096];
@@ -35,8 +25,14 @@ void ReadThrough(binfile& f) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    ArtifactsWhereTheFuzzerStarted(argc, argv);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    EnterEmptyDirectory();
+    // openMember looks for a plain file first; an empty folder keeps that path quiet.
+    const inputdir_t empty(false);
     ResetErrorLog();
     if (size > (1u << 20)) return 0;
     if (size >= 4 && std::memcmp(data, "KPAQ", 4) == 0) {

@@ -1,29 +1,21 @@
-// A PAK archive from the input, loaded as "kw3.pak" from a scratch directory; every
+// A PAK archive from the input, loaded as "kw3.pak" from a folder of the input's own; every
 // entry is opened by its name and read through.
-#include <unistd.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "app/errorlog.h"
+#include "fuzz/inputdir.h"
 #include "io/binfpaq.h"
 
-namespace {
-
-void EnterEmptyDirectory() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    char dir[] = "/tmp/kw3-fuzz-pak-XXXXXX";
-    if (mkdtemp(dir) && chdir(dir) == 0) return;
-    std::abort();
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    ArtifactsWhereTheFuzzerStarted(argc, argv);
+    return 0;
 }
 
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    EnterEmptyDirectory();
+    inputdir_t scratch(true);
     ResetErrorLog();
     if (size > (1u << 20)) return 0;
     FILE* out = std::fopen("kw3.pak", "wb");
@@ -31,7 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size && std::fwrite(data, 1, size, out) != size) std::abort();
     std::fclose(out);
 
-    if (LoadPakDirectory()) {
+    const int loaded = LoadPakDirectory();
+    scratch.Vanish();
+    if (loaded) {
         for (int32_t i = 0; i < pakDirectoryCount && i < 64; ++i) {
             char name[PAK_NAME + 1] = {};
             std::memcpy(name, pakDirectory[i].name, PAK_NAME);
@@ -42,7 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const int32_t length = f->control(CTL_LENGTH, nullptr, 0);
             int32_t total = 0;
             for (int32_t r; (r = f->read(chunk, sizeof chunk)) > 0;) total += r;
-            if (total > length) std::abort();
+            // A window is clamped to the archive when it opens, so reading through gives
+            // exactly its length; less is a short read.
+            if (total != length) std::abort();
             f->seek(length / 3);
             f->getU32();
             f->close();

@@ -50,9 +50,8 @@ int32_t MeasureGlyph(const image_c& font, int32_t glyph) {
 }  // namespace
 
 void InitFont() {
-    image_c* picture = LoadTGA("font.tga");
-    if (!picture) return;
-    SetFontImage(picture);
+    // A failed load leaves no font at all rather than whatever picture came before.
+    SetFontImage(LoadTGA("font.tga"));
 }
 
 void SetFontImage(image_c* picture) {

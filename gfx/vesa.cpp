@@ -145,7 +145,9 @@ int vesa_c::SetModeDirect(int mode) {
             ReportError(1, "vesa_c::SetModeDirect()", "unmap memory failed!");
         }
     }
+    // Released: the screen must not write through the old mapping should this mode fail.
     frameBuffer = nullptr;
+    screen.pixels = nullptr;
 
     const uint32_t physical = ModeDword(mode, VBE_PHYSBASEPTR);
     if (physical == 0) {
@@ -196,7 +198,8 @@ void vesa_c::Flip() {
     if (!backBuffer) return;
     rect_c& d = backBuffer->dirty;
     if (d.x1 == -1) return;
-    // Without a mapped frame buffer (a refused mapping) there is nowhere to copy to.
-    if (screen.pixels) screen.Blit(d.x1, d.y1, backBuffer, d.x1, d.y1, d.w, d.h, -1, -1, -1, -1);
+    // Without a mapped frame buffer (a refused mapping, a failed mode set) there is nowhere
+    // to copy to; the cursor routines stop on the same test.
+    if (frameBuffer && screen.pixels) screen.Blit(d.x1, d.y1, backBuffer, d.x1, d.y1, d.w, d.h, -1, -1, -1, -1);
     d.x1 = -1;
 }

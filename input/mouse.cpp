@@ -111,52 +111,56 @@ uint8_t* ScreenAt(int column, int row) {
 
 }  // namespace
 
-void GetRect(uint32_t* buffer, int x, int y, int w, int h) {
+namespace {
+
+using rowconverter_t = void (*)(int32_t count, const void* from, void* to);
+
+void CopyRow32(int32_t count, const void* from, void* to) {
+    std::memcpy(to, from, static_cast<size_t>(count) * 4);
+}
+
+// The converter for the screen's depth, or none.
+rowconverter_t ForDepth(rowconverter_t bits32, rowconverter_t bits16, rowconverter_t bits15) {
+    switch (vesa ? vesa->bitsPerPixel : 0) {
+        case 32: return bits32;
+        case 16: return bits16;
+        case 15: return bits15;
+        default: return nullptr;
+    }
+}
+
+// Calls row(offset of the row's first pixel in the buffer, its place on the screen, pixel
+// count) for each row of the part of the rectangle on the screen.
+template <class rowop_t>
+void EachScreenRow(int x, int y, int w, int h, rowop_t row) {
     span_t s;
     if (!Clip(x, y, w, h, &s)) return;
-    const int n = s.x1 - s.x0;
-    for (int row = s.y0; row < s.y1; ++row) {
-        const uint8_t* from = ScreenAt(s.x0, row);
-        uint32_t* to = buffer + static_cast<ptrdiff_t>(row - y) * w + (s.x0 - x);
-        switch (vesa->bitsPerPixel) {
-            case 32: std::memcpy(to, from, static_cast<size_t>(n) * 4); break;
-            case 16: Row565To32(n, from, to); break;
-            case 15: Row555To32(n, from, to); break;
-            default: break;
-        }
+    for (int r = s.y0; r < s.y1; ++r) {
+        row(static_cast<ptrdiff_t>(r - y) * w + (s.x0 - x), ScreenAt(s.x0, r), s.x1 - s.x0);
     }
+}
+
+}  // namespace
+
+void GetRect(uint32_t* buffer, int x, int y, int w, int h) {
+    const rowconverter_t convert = ForDepth(CopyRow32, Row565To32, Row555To32);
+    if (!convert) return;
+    EachScreenRow(x, y, w, h,
+                  [&](ptrdiff_t at, uint8_t* screen, int n) { convert(n, screen, buffer + at); });
 }
 
 void PutRect(const uint32_t* buffer, int x, int y, int w, int h) {
-    span_t s;
-    if (!Clip(x, y, w, h, &s)) return;
-    const int n = s.x1 - s.x0;
-    for (int row = s.y0; row < s.y1; ++row) {
-        const uint32_t* from = buffer + static_cast<ptrdiff_t>(row - y) * w + (s.x0 - x);
-        uint8_t* to = ScreenAt(s.x0, row);
-        switch (vesa->bitsPerPixel) {
-            case 32: std::memcpy(to, from, static_cast<size_t>(n) * 4); break;
-            case 16: Row32To565(n, from, to); break;
-            case 15: Row32To555(n, from, to); break;
-            default: break;
-        }
-    }
+    const rowconverter_t convert = ForDepth(CopyRow32, Row32To565, Row32To555);
+    if (!convert) return;
+    EachScreenRow(x, y, w, h,
+                  [&](ptrdiff_t at, uint8_t* screen, int n) { convert(n, buffer + at, screen); });
 }
 
 void PutRectAlpha(const uint32_t* pixels, int x, int y, int w, int h) {
-    span_t s;
-    if (!Clip(x, y, w, h, &s)) return;
-    const int n = s.x1 - s.x0;
-    for (int row = s.y0; row < s.y1; ++row) {
-        const uint32_t* from = pixels + static_cast<ptrdiff_t>(row - y) * w + (s.x0 - x);
-        uint8_t* to = ScreenAt(s.x0, row);
-        switch (vesa->bitsPerPixel) {
-            case 32: Row32Blend32(n, from, to); break;
-            case 16: Row32KeyTo565(n, from, to); break;
-            case 15: Row32KeyTo555(n, from, to); break;
-            default: break;
-        }
-    }
+    const rowconverter_t convert = ForDepth(Row32Blend32, Row32KeyTo565, Row32KeyTo555);
+    if (!convert) return;
+    EachScreenRow(x, y, w, h,
+                  [&](ptrdiff_t at, uint8_t* screen, int n) { convert(n, pixels + at, screen); });
 }
 
 mouse_c::mouse_c() {

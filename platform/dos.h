@@ -11,6 +11,10 @@ void ConsoleWrite(const char* text, int length);
 
 // Ends the process (DOS function 4Ch). Host resources are released first.
 [[noreturn]] void Exit(int status);
+// Runs first in Exit. A test process sets one that fails the running test (by throwing)
+// instead of letting a run inside it end the whole process as a success.
+using exithook_t = void (*)(int status);
+void SetExitHook(exithook_t hook);
 
 // The command tail: the program's arguments joined by single blanks, at most
 // kCommandTailMax bytes. Copies at most size - 1 bytes and a terminating zero; returns the

@@ -22,6 +22,11 @@ void Pump();
 // false when no input can ever arrive (a simulated PC whose script has ended).
 bool Idle();
 
+// Rests for at most wait_ns without spinning: the program is only polling (platform/idle.h
+// decides when and for how long). Input arriving meanwhile may end the rest early. The
+// simulated PC, whose clock only moves at service points, does not rest.
+void IdleWait(int64_t wait_ns);
+
 // Releases host resources before the process ends.
 void Quit();
 

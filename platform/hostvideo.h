@@ -23,11 +23,14 @@ struct displaystate_t {
 
 namespace machine::host {
 
-// A graphics mode was set: show a screen of its size and format.
-void VideoOpen(const displaystate_t& display);
+// A graphics mode is being set: show a screen of its size and format. False when the host
+// has no screen to show it on (no display); the card then refuses the mode.
+bool VideoOpen(const displaystate_t& display);
 
-// One refresh of the screen with the frame buffer's current contents.
-void VideoPresent(const displaystate_t& display);
+// One refresh of the screen with the frame buffer's current contents; called only when
+// they changed since the last one (platform/framewatch.h), in rows firstRow to
+// firstRow + rowCount - 1 (the rest is as last presented).
+void VideoPresent(const displaystate_t& display, int firstRow, int rowCount);
 
 // Text mode: the graphics screen goes away.
 void VideoClose();

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/idle.h"
 #include "platform/keyboard.h"
 #include "platform/mousedrv.h"
 #include "platform/service.h"
@@ -114,9 +115,9 @@ void InputKey(int key) {
         if (!named && (key & KEY_EXTENDED)) Record("key 0");
         Record(text);
     }
+    NoteInput();
     if (key & KEY_EXTENDED) {
-        PushKey(0);
-        PushKey(static_cast<uint8_t>(key));
+        PushExtendedKey(static_cast<uint8_t>(key));
     } else {
         PushKey(static_cast<uint8_t>(key));
     }
@@ -128,6 +129,7 @@ void InputMove(int x, int y) {
         std::snprintf(text, sizeof text, "move %d %d", x, y);
         Record(text);
     }
+    NoteInput();
     MouseHostMove(x, y);
 }
 
@@ -138,11 +140,13 @@ void InputButton(int button, bool down) {
         std::snprintf(text, sizeof text, "%s %s", down ? "down" : "up", kButtons[button]);
         Record(text);
     }
+    NoteInput();
     MouseHostButton(button, down);
 }
 
 void InputClose() {
     Record("close");
+    NoteInput();
     RaiseBreak();
 }
 

@@ -44,6 +44,16 @@ void PushKey(uint8_t code) {
     ++keyCount;
 }
 
+int KeysBuffered() {
+    return keyCount;
+}
+
+void PushExtendedKey(uint8_t scanCode) {
+    if (keyCount > kKeyBufferSize - 2) return;
+    PushKey(0);
+    PushKey(scanCode);
+}
+
 void ClearKeys() {
     keyHead = keyCount = 0;
 }

@@ -1,6 +1,7 @@
 #include "platform/mousedrv.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/dpmi.h"
 #include "platform/pcconfig.h"
@@ -20,6 +21,12 @@ struct mouserecord_t {
 // are not a thing a hand can do.
 constexpr int kPending = 256;
 
+// A serial mouse at 1200 baud sends three-byte packets, 40 a second: the handler hears of
+// movement at most that often, however fast the host's pointer reports. A fast hand then
+// cannot flood the program's event queue while it is not reading it (a half-second slide
+// fade holds about 20 movements), and a button change is always reported at once.
+constexpr int64_t kReportInterval_ns = 25'000'000;
+
 struct mousedriver_t {
     int minX = 0, maxX = 639, minY = 0, maxY = 479;
     int x = 320, y = 240;
@@ -28,6 +35,7 @@ struct mousedriver_t {
     uint16_t handlerSegment = 0, handlerOffset = 0;
     mouserecord_t pending[kPending] = {};
     int pendingCount = 0;
+    int64_t lastReport_ns = INT64_MIN / 2;
 };
 mousedriver_t driver;
 bool hooked = false;
@@ -49,8 +57,14 @@ void Queue(uint16_t conditions) {
     driver.pending[driver.pendingCount++] = record;
 }
 
-void Deliver(int64_t) {
+void Deliver(int64_t now_ns) {
     if (driver.pendingCount == 0) return;
+    // Only movement waiting: it is reported at the mouse's own rate.
+    if (driver.pendingCount == 1 && driver.pending[0].conditions == MOUSE_MOVED &&
+        now_ns - driver.lastReport_ns < kReportInterval_ns) {
+        return;
+    }
+    driver.lastReport_ns = now_ns;
     // The handler may take the driver's state with its own calls; work on a copy.
     mouserecord_t records[kPending];
     const int count = driver.pendingCount;

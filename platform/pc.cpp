@@ -9,11 +9,13 @@
 
 #include "platform/datadir.h"
 #include "platform/dpmi.h"
+#include "platform/idle.h"
 #include "platform/inputscript.h"
 #include "platform/keyboard.h"
 #include "platform/mousedrv.h"
 #include "platform/pcconfig.h"
 #include "platform/rawcapture.h"
+#include "platform/service.h"
 #include "platform/vbe.h"
 #include "platform/vga.h"
 
@@ -56,11 +58,13 @@ void ResetPc(int64_t start_ns) {
     ResetVbe();
     ResetMouseDriver();
     ClearKeys();
+    ResetIdle();
     ResetRefresh(start_ns);
     SetCaptureDirectory(nullptr);
     SetCaptureFrames(nullptr);
     CloseRawCapture();
     ResetInput(start_ns);
+    ClearBreak();
 }
 
 }  // namespace machine

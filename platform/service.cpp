@@ -6,6 +6,8 @@
 
 #include "platform/dos.h"
 #include "platform/host.h"
+#include "platform/idle.h"
+#include "platform/keyboard.h"
 
 namespace machine {
 namespace {
@@ -35,23 +37,35 @@ int64_t lastService_ns = 0;
 void AddServiceHook(int priority, servicehook_t hook) {
     auto& hooks = Hooks();
     hookentry_t entry{priority, hook};
-    auto at = std::upper_bound(hooks.begin(), hooks.end(), entry,
-                               [](const hookentry_t& a, const hookentry_t& b) {
-                                   return a.priority < b.priority;
-                               });
+    auto at = std::upper_bound(
+        hooks.begin(), hooks.end(), entry,
+        [](const hookentry_t& a, const hookentry_t& b) { return a.priority < b.priority; });
     hooks.insert(at, entry);
 }
 
-void RaiseBreak() { breakRaised.store(true); }
-bool BreakRaised() { return breakRaised.load(); }
+void RaiseBreak() {
+    breakRaised.store(true);
+}
+bool BreakRaised() {
+    return breakRaised.load();
+}
+void ClearBreak() {
+    breakRaised.store(false);
+    breakDelivered = false;
+}
 
-void SetBreakHandler(breakhandler_t handler) { breakHandler = handler; }
+void SetBreakHandler(breakhandler_t handler) {
+    breakHandler = handler;
+}
 
 void ServicePoint() {
     host::Advance();
     // A service point reached from inside a hook (the mouse handler waits for the retrace)
     // only lets time pass: interrupts never nest.
-    if (inService) return;
+    if (inService) {
+        if (const int64_t wait = IdlePoll(host::Now_ns(), false)) host::IdleWait(wait);
+        return;
+    }
     inService = true;
     const int64_t now = host::Now_ns();
     if (!serviced || now - lastService_ns >= kServiceInterval_ns) {
@@ -61,6 +75,10 @@ void ServicePoint() {
         for (const auto& entry : Hooks()) entry.hook(now);
     }
     inService = false;
+    // A program that only polls lets the host rest, as DOS idle calls did.
+    if (!breakRaised.load()) {
+        if (const int64_t wait = IdlePoll(now, KeysBuffered() > 0)) host::IdleWait(wait);
+    }
     if (breakRaised.load() && !breakDelivered) {
         breakDelivered = true;
         if (breakHandler) {

@@ -18,6 +18,9 @@ void AddServiceHook(int priority, servicehook_t hook);
 // program's break handler at the next service point.
 void RaiseBreak();
 bool BreakRaised();
+// Forgets a raised or delivered break, so that a PC put back to its defaults can take one
+// again (part of the simulated PC's reset).
+void ClearBreak();
 
 // Boot-time wiring shared by both hosts.
 void Boot(int argc, char** argv);

@@ -202,7 +202,12 @@ void SetVbeMode(realregs_t& regs) {
     display.bytesPerScanLine = static_cast<int>(Pitch(*m));
     display.pixels = videoMemory;
     display.since_ns = host::Now_ns();
-    host::VideoOpen(display);
+    // A card without a monitor to drive: the mode cannot be shown, so it is not set.
+    if (!host::VideoOpen(display)) {
+        display = displaystate_t{};
+        regs.eax = VBE_FAILED;
+        return;
+    }
     regs.eax = VBE_OK;
 }
 
@@ -216,7 +221,9 @@ const displaystate_t& CurrentDisplay() {
     return display;
 }
 
-int VbeCalls(int function) { return function >= 0 && function < 3 ? calls[function] : 0; }
+int VbeCalls(int function) {
+    return function >= 0 && function < 3 ? calls[function] : 0;
+}
 
 void VbeCall(realregs_t& regs) {
     if ((regs.eax & 0xFF) < 3) ++calls[regs.eax & 0xFF];

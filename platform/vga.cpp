@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "platform/capture.h"
+#include "platform/framewatch.h"
 #include "platform/host.h"
+#include "platform/idle.h"
 #include "platform/rawcapture.h"
 #include "platform/service.h"
 #include "platform/vbe.h"
@@ -44,7 +46,10 @@ void Refresh(int64_t now_ns) {
     if (frame <= FrameAt(display.since_ns) || frame <= lastFrame) return;
     lastFrame = frame;
     ++presented;
-    host::VideoPresent(display);
+    int firstRow = 0, rowCount = 0;
+    if (FrameChanged(display, &firstRow, &rowCount)) {
+        host::VideoPresent(display, firstRow, rowCount);
+    }
     if (RawCaptureOpen()) {
         RawCaptureFrame(frame, display);
         return;
@@ -56,6 +61,15 @@ void Refresh(int64_t now_ns) {
     if (!WritePng(captureDir + name, captureRgb.data(), display.width, display.height)) {
         captureDir.clear();  // one message, not one per frame
     }
+}
+
+// A rest of the idle host ends at the next edge of the retrace bit, so that a program that
+// waits for the retrace sees it begin and end as before.
+int64_t NextRetraceEdge(int64_t now_ns) {
+    const int64_t t = now_ns - start_ns;
+    if (t < 0) return start_ns;
+    const int64_t phase = t % kRefreshPeriod_ns;
+    return now_ns + (phase < kRetrace_ns ? kRetrace_ns - phase : kRefreshPeriod_ns - phase);
 }
 
 }  // namespace
@@ -78,6 +92,7 @@ void ResetRefresh(int64_t s) {
     start_ns = s;
     lastFrame = -1;
     presented = 0;
+    ForgetFrame();
 }
 
 int64_t RefreshStart_ns() {
@@ -121,6 +136,7 @@ void HookRefresh() {
     if (hooked) return;
     hooked = true;
     AddServiceHook(20, Refresh);
+    AddIdleDeadline(NextRetraceEdge);
 }
 
 }  // namespace machine

@@ -16,8 +16,12 @@ for harness in "$build"/fuzz/fuzz_*; do
     work="$runs/$name"
     mkdir -p "$work/corpus"
     if [ -d "$root/fuzz/corpus/$name" ]; then cp -r "$root/fuzz/corpus/$name/." "$work/corpus/"; fi
+    # Inputs as large as the real assets (0.4 to 129 KB) and a little more; without this the
+    # fuzzer stops at 4096 bytes. A command line stays short.
+    max_len=139264
+    case $name in cmdline) max_len=4096 ;; esac
     echo "fuzz: $name for ${seconds}s"
-    if ! "$harness" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
+    if ! "$harness" -max_total_time="$seconds" -max_len="$max_len" -rss_limit_mb=2048 -timeout=10 \
             -artifact_prefix="$work/" "$work/corpus" >"$work/log" 2>&1; then
         echo "fuzz: $name FAILED; see $work/log"
         tail -n 40 "$work/log"

@@ -39,12 +39,19 @@ struct device_t {
     playerkind kind = playerkind::none;
     int16_t* scratch = nullptr;
     std::atomic<int> volume{0};
+    // A player just started waits for its volume (the caller sets it right after the start)
+    // for at most one block, so that its first sample is heard at that volume.
+    std::atomic<bool> awaitingVolume{false};
+    int awaitedFrames = 0;
+    bool freshStart = false;  // the next block begins at the volume's gain, without a ramp
+    int32_t gain = 0;         // the gain at the end of the last block mixed
     int64_t sampleBytes = 0;
 };
 
 device_t device;
 
-// Volume and amplification as one 16.16 gain, taken once per block.
+// Volume and amplification as one 16.16 gain, taken once per block; the block ramps to it
+// from the gain of the block before, so a fade is a smooth slope, not a staircase.
 int32_t BlockGain() {
     const int64_t gain =
         int64_t{device.volume.load()} * device.amplify * 65536 / (kFullVolume * 100);
@@ -53,16 +60,23 @@ int32_t BlockGain() {
 
 void MixBlock(int16_t* out, int frames) {
     const int samples = frames * device.channels;
-    if (!device.playing || xmp_play_buffer(device.playing, out, samples * 2, 0) != 0) {
+    const auto silence = [&] {
         std::memset(out, 0, sizeof(int16_t) * static_cast<size_t>(samples));
-        return;
+    };
+    if (!device.playing) return silence();
+    if (device.awaitingVolume.load()) {
+        if (device.awaitedFrames < device.blockFrames) {
+            device.awaitedFrames += frames;
+            return silence();
+        }
+        device.awaitingVolume.store(false);
     }
-    const int32_t gain = BlockGain();
-    if (gain == 65536) return;
-    for (int i = 0; i < samples; ++i) {
-        const int64_t v = (int64_t{out[i]} * gain) >> 16;
-        out[i] = static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767));
-    }
+    if (xmp_play_buffer(device.playing, out, samples * 2, 0) != 0) return silence();
+    const int32_t to = BlockGain();
+    if (device.freshStart) device.gain = to;
+    device.freshStart = false;
+    ims::RampGain(out, frames, device.channels, device.gain, to);
+    device.gain = to;
 }
 
 void MixFrames(int16_t* out, int frames) {
@@ -98,6 +112,7 @@ void Pull(uint8_t* stream, int bytes) {
 int Option(int, int number, int value) {
     if (number != 0) return 0;
     device.volume.store(std::clamp(value, 0, kFullVolume));
+    device.awaitingVolume.store(false);
     return 1;
 }
 
@@ -114,6 +129,9 @@ int StartPlayer(imsmodule_t& module, playerkind kind) {
     machine::hostaudio::LockAudio();
     device.playing = context;
     device.kind = kind;
+    device.freshStart = true;
+    device.awaitedFrames = 0;
+    device.awaitingVolume.store(true);
     machine::hostaudio::UnlockAudio();
     return 1;
 }
@@ -129,6 +147,18 @@ void StopPlayer(playerkind kind) {
 }
 
 }  // namespace
+
+void RampGain(int16_t* samples, int frames, int channels, int32_t from, int32_t to) {
+    if (from == 65536 && to == 65536) return;
+    for (int f = 0; f < frames; ++f) {
+        // Linear from the gain before the block to the gain at its last frame.
+        const int64_t g = from + (int64_t{to} - from) * (f + 1) / frames;
+        for (int c = 0; c < channels; ++c) {
+            int16_t& s = samples[f * channels + c];
+            s = static_cast<int16_t>(std::clamp<int64_t>((int64_t{s} * g) >> 16, -32768, 32767));
+        }
+    }
+}
 
 // Shared with the loaders.
 void FreeModule(imsmodule_t& module) {

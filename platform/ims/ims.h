@@ -74,7 +74,8 @@ int64_t DeviceSampleBytes();
 
 // One player per kind: S3M, and MOD/XM. Starting one ends the other. Start gives non-zero
 // on success; a player starts at the volume last set through the option entry (silent
-// before the first), so a fade-in begins from silence.
+// before the first), so a fade-in begins from silence. A volume set right after the start
+// (within one mixing block) counts as the starting volume: the first sample is heard at it.
 int StartS3M(imsmodule_t& module);
 void StopS3M();
 void FreeS3M(imsmodule_t& module);
@@ -95,6 +96,10 @@ extern idlehook_t idle;
 // The fine timer, in units of about 1/65536 s: the interval timer's input clock scaled by
 // 3600/65536. Runs from power-on, with or without sound.
 int32_t Timer();
+
+// Scales interleaved samples by a 16.16 gain that runs linearly from from (before the
+// first frame) to to (at the last frame); every mixed block goes through it.
+void RampGain(int16_t* samples, int frames, int channels, int32_t from, int32_t to);
 
 // Mixes frames frames of the running player into out (interleaved 16-bit, at the settings'
 // rate and channels) exactly as the device would; for measurements with no device open.

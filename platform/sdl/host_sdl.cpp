@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "platform/host.h"
 #include "platform/inputscript.h"
@@ -64,11 +65,44 @@ int Button(Uint8 sdlButton) {
     }
 }
 
+// One host event into the PC.
+void Dispatch(const SDL_Event& event) {
+    if (sdlhost::HandleWindowEvent(event)) return;
+    switch (event.type) {
+        case SDL_QUIT: InputClose(); break;
+        case SDL_KEYDOWN: {
+            // Ctrl-C (and Ctrl-Break) in the window is the DOS break, as at the console.
+            const SDL_Keycode sym = event.key.keysym.sym;
+            if ((event.key.keysym.mod & KMOD_CTRL) && (sym == SDLK_c || sym == SDLK_PAUSE)) {
+                if (!event.key.repeat) InputClose();
+                break;
+            }
+            const int key = DosKey(sym);
+            if (key >= 0) InputKey(key);
+            break;
+        }
+        case SDL_TEXTINPUT: TypeText(event.text.text); break;
+        case SDL_MOUSEMOTION: InputMove(event.motion.x, event.motion.y); break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            InputButton(Button(event.button.button), event.type == SDL_MOUSEBUTTONDOWN);
+            break;
+        default: break;
+    }
+}
+
+// Waits up to ms milliseconds for an event and takes it in; SDL sleeps meanwhile.
+void WaitForEvent(int ms) {
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, ms)) Dispatch(event);
+}
+
 }  // namespace
 
 void Boot(int, char**) {
     bootTime = clock_t_::now();
-    // SDL turns Ctrl-C and the window's close button into SDL_QUIT; both raise the break.
+    // SDL turns Ctrl-C at the terminal, SIGTERM and the window's close button into
+    // SDL_QUIT; all of them raise the break, as Ctrl-C in the window does.
     if (SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER) == 0) {
         sdlReady = true;
     } else {
@@ -87,29 +121,25 @@ void Pump() {
     PlayInputScript(Now_ns());
     if (!sdlReady) return;
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        if (sdlhost::HandleWindowEvent(event)) continue;
-        switch (event.type) {
-            case SDL_QUIT: InputClose(); break;
-            case SDL_KEYDOWN: {
-                const int key = DosKey(event.key.keysym.sym);
-                if (key >= 0) InputKey(key);
-                break;
-            }
-            case SDL_TEXTINPUT: TypeText(event.text.text); break;
-            case SDL_MOUSEMOTION: InputMove(event.motion.x, event.motion.y); break;
-            case SDL_MOUSEBUTTONDOWN:
-            case SDL_MOUSEBUTTONUP:
-                InputButton(Button(event.button.button), event.type == SDL_MOUSEBUTTONDOWN);
-                break;
-            default: break;
-        }
-    }
+    while (SDL_PollEvent(&event)) Dispatch(event);
 }
 
 bool Idle() {
-    if (sdlReady) SDL_WaitEventTimeout(nullptr, 5);
+    if (sdlReady) {
+        WaitForEvent(5);
+    } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     return true;
+}
+
+void IdleWait(int64_t wait_ns) {
+    // SDL waits in whole milliseconds; a shorter rest (up to a retrace edge) is a sleep.
+    if (sdlReady && wait_ns >= 1'000'000) {
+        WaitForEvent(static_cast<int>(wait_ns / 1'000'000));
+    } else {
+        std::this_thread::sleep_for(std::chrono::nanoseconds(wait_ns));
+    }
 }
 
 void Quit() {

@@ -1,7 +1,9 @@
-// The PC's screen in a window: the frame buffer is uploaded once per refresh into a
-// streaming texture in the mode's own format and shown integer-scaled and centred.
+// The PC's screen in a window: the frame buffer is uploaded into a streaming texture in the
+// mode's own format whenever a refresh finds it changed, and shown integer-scaled and
+// centred (scaled down smoothly, keeping its aspect, in a window smaller than the screen).
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,16 +45,66 @@ int WindowScale(int w, int h) {
     return scale;
 }
 
-bool OpenWindow(int w, int h) {
-    if (!videoReady) {
-        if (videoFailed) return false;
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            std::fprintf(stderr, "kw3report: no video: %s\n", SDL_GetError());
-            videoFailed = true;
-            return false;
-        }
-        videoReady = true;
+// Whether the user named this video driver in SDL_VIDEODRIVER (a list, commas between).
+bool DriverNamed(const char* driver) {
+    const char* list = Env("SDL_VIDEODRIVER");
+    if (!list || !driver) return false;
+    const size_t n = std::strlen(driver);
+    for (const char* p = list; *p;) {
+        const char* end = std::strchr(p, ',');
+        const size_t len = end ? static_cast<size_t>(end - p) : std::strlen(p);
+        if (len == n && SDL_strncasecmp(p, driver, n) == 0) return true;
+        if (!end) break;
+        p = end + 1;
     }
+    return false;
+}
+
+// SDL falls back to drivers that show nothing when no display can be reached. Unasked
+// for, they are no display: the show would run unseen until killed.
+bool Headless(const char* driver) {
+    static const char* const kHeadless[] = {"offscreen", "dummy", "evdev"};
+    for (const char* h : kHeadless) {
+        if (driver && SDL_strcasecmp(driver, h) == 0) return !DriverNamed(driver);
+    }
+    return false;
+}
+
+bool StartVideo() {
+    if (videoReady) return true;
+    if (videoFailed) return false;
+    videoFailed = true;  // one message, however many modes are tried
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "kw3report: no display found: %s\n", SDL_GetError());
+        return false;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (Headless(driver)) {
+        std::fprintf(stderr,
+                     "kw3report: no display found (SDL offers only its \"%s\" video driver; "
+                     "set DISPLAY or WAYLAND_DISPLAY, or SDL_VIDEODRIVER=%s to run unseen)\n",
+                     driver, driver);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    videoFailed = false;
+    videoReady = true;
+    return true;
+}
+
+// Whole scales where the window holds the screen at least once; below that the screen is
+// scaled down to fit, keeping its aspect, and smoothly, so text stays readable.
+void FitScreen() {
+    if (!renderer || !texture) return;
+    int outW = 0, outH = 0;
+    if (SDL_GetRendererOutputSize(renderer, &outW, &outH) != 0) return;
+    const bool whole = outW >= textureWidth && outH >= textureHeight;
+    SDL_RenderSetIntegerScale(renderer, whole ? SDL_TRUE : SDL_FALSE);
+    SDL_SetTextureScaleMode(texture, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+}
+
+bool OpenWindow(int w, int h) {
+    if (!StartVideo()) return false;
     if (window) return true;
     const int scale = WindowScale(w, h);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -74,6 +126,8 @@ bool OpenWindow(int w, int h) {
         window = nullptr;
         return false;
     }
+    // Small enough for a corner of the desktop, large enough to read.
+    SDL_SetWindowMinimumSize(window, w / 2, h / 2);
     // The program draws its own cursor.
     SDL_ShowCursor(SDL_DISABLE);
     return true;
@@ -98,8 +152,8 @@ void Draw() {
 
 namespace host {
 
-void VideoOpen(const displaystate_t& d) {
-    if (!OpenWindow(d.width, d.height)) return;
+bool VideoOpen(const displaystate_t& d) {
+    if (!OpenWindow(d.width, d.height)) return false;
     // Logical size with whole scales: SDL centres the picture and maps the pointer back
     // into screen pixels.
     SDL_RenderSetLogicalSize(renderer, d.width, d.height);
@@ -113,13 +167,22 @@ void VideoOpen(const displaystate_t& d) {
         textureFormat = format;
         textureWidth = d.width;
         textureHeight = d.height;
-        if (!texture) std::fprintf(stderr, "kw3report: no texture: %s\n", SDL_GetError());
+        if (!texture) {
+            std::fprintf(stderr, "kw3report: no texture: %s\n", SDL_GetError());
+            return false;
+        }
     }
+    FitScreen();
     Draw();
+    return true;
 }
 
-void VideoPresent(const displaystate_t& d) {
+void VideoPresent(const displaystate_t& d, int firstRow, int rowCount) {
     if (!renderer || !texture || !d.graphics) return;
+    firstRow = std::clamp(firstRow, 0, d.height);
+    rowCount = std::clamp(rowCount, 0, d.height - firstRow);
+    // Only the rows that changed go to the texture.
+    const SDL_Rect rows{0, firstRow, d.width, rowCount};
     if (d.bitsPerPixel == 8 || d.bitsPerPixel == 24) {
         converted.resize(static_cast<size_t>(d.width) * d.height);
         for (int y = 0; y < d.height; ++y) {
@@ -131,9 +194,15 @@ void VideoPresent(const displaystate_t& d) {
                              : Uint32{row[3 * x]} | row[3 * x + 1] << 8 | row[3 * x + 2] << 16;
             }
         }
-        SDL_UpdateTexture(texture, nullptr, converted.data(), d.width * 4);
-    } else {
-        SDL_UpdateTexture(texture, nullptr, d.pixels, d.bytesPerScanLine);
+        if (rowCount > 0) {
+            SDL_UpdateTexture(texture, &rows,
+                              converted.data() + static_cast<size_t>(firstRow) * d.width,
+                              d.width * 4);
+        }
+    } else if (rowCount > 0) {
+        SDL_UpdateTexture(texture, &rows,
+                          d.pixels + static_cast<size_t>(firstRow) * d.bytesPerScanLine,
+                          d.bytesPerScanLine);
     }
     Draw();
 }
@@ -155,7 +224,9 @@ bool HandleWindowEvent(const SDL_Event& event) {
     if (event.type == SDL_WINDOWEVENT) {
         if (renderer && (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                          event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
-            host::VideoPresent(CurrentDisplay());
+            // The window changed: draw it again, whether or not the frame did.
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) FitScreen();
+            host::VideoPresent(CurrentDisplay(), 0, CurrentDisplay().height);
         }
         return true;
     }

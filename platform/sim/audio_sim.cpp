@@ -17,7 +17,8 @@ namespace {
 
 constexpr int64_t kBlockFrames = 4096;
 constexpr int kBlockSamples = static_cast<int>(kBlockFrames) * sim::audio::kChannels;
-constexpr int kPullFrames = 1024;
+// The most the kit asks a device to pull at once; it asks for 256 to 1024 frames.
+constexpr int kPullFrames = 8192;
 
 // Silent blocks are kept as null, so a run without sound costs almost no memory.
 using block_t = std::unique_ptr<int16_t[]>;
@@ -27,6 +28,7 @@ int64_t rendered = 0;
 int64_t keepFrames = int64_t{300} * sim::audio::kRate_hz;
 
 hostaudio::audiopull_t puller = nullptr;
+int pullFrames = 1024;  // the block the kit asked for when it opened the output
 bool locked = false;
 
 std::FILE* wav = nullptr;
@@ -105,13 +107,18 @@ void RenderTo(int64_t target) {
     if (locked) return;
     static int16_t buffer[kPullFrames * sim::audio::kChannels];
     while (rendered < target) {
-        const int64_t n = std::min<int64_t>(target - rendered, kPullFrames);
         if (puller) {
-            puller(reinterpret_cast<uint8_t*>(buffer), static_cast<int>(n * 4));
+            // As a real card does: whole blocks of the size the kit asked for, each pulled
+            // when the one before has begun to play, so the track holds what a listener
+            // hears, block boundaries and all.
+            puller(reinterpret_cast<uint8_t*>(buffer), pullFrames * 4);
+            Store(buffer, pullFrames);
         } else {
-            std::memset(buffer, 0, sizeof buffer);
+            const int64_t n = std::min<int64_t>(target - rendered, kPullFrames);
+            std::memset(buffer, 0,
+                        sizeof(int16_t) * static_cast<size_t>(n) * sim::audio::kChannels);
+            Store(buffer, n);
         }
-        Store(buffer, n);
     }
 }
 
@@ -140,11 +147,12 @@ void ForEachSample(int64_t first, int64_t count, Fn fn) {
 namespace hostaudio {
 
 // The simulated card has one format; the kit's defaults ask for exactly that.
-bool OpenAudio(int rate_hz, int channels, int bits, int, audiopull_t pull) {
+bool OpenAudio(int rate_hz, int channels, int bits, int frames, audiopull_t pull) {
     CloseAudio();
     if (!pull || rate_hz != sim::audio::kRate_hz || channels != sim::audio::kChannels || bits != 16)
         return false;
     RenderTo(sim::audio::FrameAt(sim::Now_ns()));
+    pullFrames = frames > 0 && frames <= kPullFrames ? frames : 1024;
     puller = pull;
     return true;
 }

@@ -1,5 +1,7 @@
 #include "platform/sim/host_sim.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,13 +24,38 @@ int64_t step_ns = 1'000'000;
 int64_t limit_ns = 900'000'000'000;
 bool limitRaised = false;
 
-int64_t EnvNumber(const char* name, int64_t fallback) {
+// The bounds keep every product with the clock's nanoseconds inside 64 bits.
+constexpr int64_t kMaxStep_us = 1'000'000;  // one second per service point
+constexpr int64_t kMaxLimit_s = 1'000'000;  // eleven and a half days
+
+// A whole number from lo to hi, or fallback with a message saying what was wanted.
+int64_t EnvNumber(const char* name, int64_t fallback, int64_t lo, int64_t hi, const char* unit) {
     const char* text = std::getenv(name);
     if (!text || !*text) return fallback;
     char* end = nullptr;
+    errno = 0;
     const long long v = std::strtoll(text, &end, 10);
-    if (end == text || v <= 0) return fallback;
-    return v;
+    if (end != text && *end == 0 && errno == 0 && v >= lo && v <= hi) return v;
+    std::fprintf(stderr, "kw3sim: %s wants a whole number of %s from %lld to %lld; using %lld\n",
+                 name, unit, static_cast<long long>(lo), static_cast<long long>(hi),
+                 static_cast<long long>(fallback));
+    return fallback;
+}
+
+// Ctrl-C at the terminal, or a polite kill: the DOS break, so the run ends through the
+// program's shutdown with its log, its exit text and a complete audio.wav. A second signal
+// ends the process at once.
+void OnSignal(int) {
+    RaiseBreak();
+}
+
+void CatchSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
 }
 
 }  // namespace
@@ -65,8 +92,9 @@ namespace host {
 void Boot(int, char**) {
     virtual_ns = 0;
     epoch_ns = 0;
-    step_ns = EnvNumber("KW3_SIM_STEP_US", 1000) * 1000;
-    limit_ns = EnvNumber("KW3_SIM_LIMIT", 900) * 1'000'000'000;
+    step_ns = EnvNumber("KW3_SIM_STEP_US", 1000, 1, kMaxStep_us, "microseconds") * 1000;
+    limit_ns = EnvNumber("KW3_SIM_LIMIT", 900, 1, kMaxLimit_s, "seconds") * 1'000'000'000;
+    CatchSignals();
     // The simulated processor answers as the host's unless a test stages another.
     if (const char* cpu = std::getenv("KW3_SIM_CPU")) {
         StageCpuVendor(std::strcmp(cpu, "none") == 0 ? nullptr : cpu);
@@ -103,6 +131,9 @@ void Pump() {
 bool Idle() {
     return InputScriptPending();
 }
+
+// Its clock moves only at service points: resting would change nothing but the run's speed.
+void IdleWait(int64_t) {}
 
 void Quit() {
     StopRecording();

@@ -56,6 +56,8 @@ std::vector<uint8_t> ScreenRgb();
 int64_t PresentedFrames();
 int VideoOpens();
 bool VideoIsOpen();
+// Frames handed to the host screen: only those that differ from the one shown before.
+int VideoPresents();
 
 // Lets virtual time pass through service points (as a busy wait of the program would).
 void RunFor_ns(int64_t duration_ns);

@@ -6,18 +6,22 @@ namespace machine {
 namespace {
 
 int opens = 0;
+int presents = 0;
 bool open = false;
 
 }  // namespace
 
 namespace host {
 
-void VideoOpen(const displaystate_t&) {
+bool VideoOpen(const displaystate_t&) {
     ++opens;
     open = true;
+    return true;
 }
 
-void VideoPresent(const displaystate_t&) {}
+void VideoPresent(const displaystate_t&, int, int) {
+    ++presents;
+}
 
 void VideoClose() {
     open = false;
@@ -33,9 +37,13 @@ int VideoOpens() {
 bool VideoIsOpen() {
     return open;
 }
+int VideoPresents() {
+    return presents;
+}
 
 void ResetVideo() {
     opens = 0;
+    presents = 0;
     open = false;
 }
 

@@ -9,12 +9,14 @@
 #include "display/pc_fixture.h"
 #include "platform/capture.h"
 #include "platform/host.h"
+#include "platform/idle.h"
 #include "platform/inputscript.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/sim/host_sim.h"
 #include "platform/vbe.h"
 #include "platform/vga.h"
+#include "support/testdir.h"
 
 namespace {
 
@@ -145,9 +147,8 @@ TEST_F(MachineTest, RetraceBitFollowsTheSixtyHertzRefresh) {
 }
 
 TEST_F(MachineTest, FramesAreNumberedByRefreshFromTheFirstAfterTheModeSet) {
-    const auto dir = std::filesystem::path(::testing::TempDir()) / "kw3-capture-test";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    const testdir_t captures;
+    const std::filesystem::path dir = captures.path();
     machine::SetCaptureDirectory(dir.c_str());
     machine::sim::RunFor_ns(20'000'000);  // text mode: nothing is presented
     EXPECT_EQ(machine::sim::PresentedFrames(), 0);
@@ -173,13 +174,11 @@ TEST_F(MachineTest, FramesAreNumberedByRefreshFromTheFirstAfterTheModeSet) {
     EXPECT_EQ((std::vector<uint8_t>(rgb.begin(), rgb.begin() + 6)),
               (std::vector<uint8_t>{255, 255, 255, 0, 0, 0}));
     machine::SetCaptureDirectory(nullptr);
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(MachineTest, CaptureCanBeLimitedToSomeFrames) {
-    const auto dir = std::filesystem::path(::testing::TempDir()) / "kw3-capture-some";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    const testdir_t captures;
+    const std::filesystem::path dir = captures.path();
     for (const char* bad : {"x", "5-3", "-1", "3;4", "2-"}) {
         EXPECT_FALSE(machine::SetCaptureFrames(bad)) << bad;
     }
@@ -188,13 +187,13 @@ TEST_F(MachineTest, CaptureCanBeLimitedToSomeFrames) {
     OpenDisplay(32);
     machine::sim::RunFor_ns(120'000'000);  // refreshes 2 to 7
     std::vector<std::string> names;
-    for (const auto& f : std::filesystem::directory_iterator(dir)) names.push_back(f.path().filename());
+    for (const auto& f : std::filesystem::directory_iterator(dir))
+        names.push_back(f.path().filename());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"frame-000003.png", "frame-000005.png",
                                                "frame-000006.png"}));
     machine::SetCaptureDirectory(nullptr);
     machine::SetCaptureFrames(nullptr);
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(MachineTest, SixteenAndFifteenBitPixelsWidenAsOnAMonitor) {
@@ -294,6 +293,82 @@ TEST_F(MachineTest, KeyNamesAndCodes) {
     EXPECT_EQ(machine::UnicodeToCp437('a'), 'a');
     EXPECT_EQ(machine::UnicodeToCp437(0xE4), 0x84);
     EXPECT_EQ(machine::UnicodeToCp437(0x20AC), -1) << "no euro in code page 437";
+}
+
+}  // namespace
+
+namespace {
+
+// An extended key is 0 and its scan code: with one byte free it is not stored at all, so
+// the program never takes the next key for a scan code. With two free it is stored whole.
+TEST_F(MachineTest, AnExtendedKeyIsStoredWholeOrNotAtAll) {
+    for (const int filled : {62, 63, 64}) {
+        SCOPED_TRACE(filled);
+        machine::ClearKeys();
+        for (int i = 0; i < filled; ++i) machine::PushKey('a');
+        machine::InputKey(machine::ParseKey("left"));
+        machine::InputKey('K');
+        std::vector<int> tail;
+        while (machine::KeyWaiting()) tail.push_back(machine::ReadKey());
+        ASSERT_GE(tail.size(), static_cast<size_t>(filled));
+        tail.erase(tail.begin(), tail.begin() + filled);
+        const std::vector<int> want = filled == 62   ? std::vector<int>{0, 75}
+                                      : filled == 63 ? std::vector<int>{'K'}
+                                                     : std::vector<int>{};
+        EXPECT_EQ(tail, want);
+    }
+}
+
+// A refresh hands the host a frame only when the frame buffer changed; the refreshes, and
+// the frames captured, go on as before.
+TEST_F(MachineTest, OnlyAChangedFrameIsPresented) {
+    OpenDisplay(32);
+    machine::sim::RunFor_ns(100'000'000);
+    const int64_t refreshes = machine::sim::PresentedFrames();
+    EXPECT_GE(refreshes, 5);
+    EXPECT_EQ(machine::sim::VideoPresents(), 1) << "the first frame of the mode, then nothing new";
+    vesa->frameBuffer[640 * 4 * 479 + 4 * 639] = 0x80;  // the last pixel
+    machine::sim::RunFor_ns(100'000'000);
+    EXPECT_EQ(machine::sim::VideoPresents(), 2);
+    EXPECT_GT(machine::sim::PresentedFrames(), refreshes);
+    ASSERT_EQ(vesa->SetMode(640, 480, 16), 1);  // a new mode is shown, even all black
+    machine::sim::RunFor_ns(100'000'000);
+    EXPECT_EQ(machine::sim::VideoPresents(), 3);
+}
+
+// When the host may rest: after a few polls in quick succession that found nothing, up to
+// a millisecond and never past the next edge of the retrace bit. Input, a waiting key or
+// polls spread out by work (a loop drawing frames) keep it busy.
+TEST_F(MachineTest, IdlePollsLetTheHostRestUntilTheNextRetraceEdge) {
+    const int64_t t0 = machine::RefreshStart_ns() + 5 * machine::kRefreshPeriod_ns + 2'000'000;
+    const auto polls = [](int64_t at, int step_ns, int count, bool busy = false) {
+        int64_t wait = 0;
+        for (int i = 0; i < count; ++i) wait = machine::IdlePoll(at + int64_t{i} * step_ns, busy);
+        return wait;
+    };
+    machine::ResetIdle();
+    EXPECT_EQ(polls(t0, 1000, machine::kIdlePolls - 1), 0) << "not yet";
+    EXPECT_EQ(machine::IdlePoll(t0 + 5000, false), machine::kIdleWaitMax_ns) << "spinning";
+    EXPECT_EQ(polls(t0 + 10'000, 1000, machine::kIdlePolls - 1), 0) << "counting again";
+
+    machine::ResetIdle();
+    EXPECT_EQ(polls(t0, 1'000'000, 10), 0) << "a poll per millisecond is a loop at work";
+    machine::ResetIdle();
+    EXPECT_EQ(polls(t0, 1000, 10, true), 0) << "a key waits";
+    machine::ResetIdle();
+    polls(t0, 1000, machine::kIdlePolls - 1);
+    machine::NoteInput();
+    EXPECT_EQ(machine::IdlePoll(t0 + 5000, false), 0) << "input came";
+
+    // 0.3 ms before the retrace begins, and inside it, 0.2 ms before it ends.
+    const int64_t frame = machine::RefreshStart_ns() + 9 * machine::kRefreshPeriod_ns;
+    machine::ResetIdle();
+    EXPECT_EQ(polls(frame - 300'000 - 2000, 1000, machine::kIdlePolls), 300'000);
+    machine::ResetIdle();
+    EXPECT_EQ(polls(frame + machine::kRetrace_ns - 200'000 - 2000, 1000, machine::kIdlePolls),
+              200'000);
+    machine::ResetIdle();
+    EXPECT_EQ(polls(frame - 20'000 - 2000, 1000, machine::kIdlePolls), 0) << "too short to rest";
 }
 
 }  // namespace

@@ -1,35 +1,20 @@
 // Whole runs of kw3sim on staged PCs: what start-up makes of the display and mouse answers.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "support/subprocess.h"
+#include "support/testdir.h"
+
 namespace {
 
-struct run_t {
-    int status = -1;
-    std::string output;  // stdout and stderr together
-};
-
-// Runs in an empty directory, so no archive or asset of the build tree is found.
-run_t RunSim(const std::string& environment, const std::string& arguments) {
-    const auto dir = std::filesystem::path(::testing::TempDir()) / "kw3-startup";
-    std::filesystem::create_directories(dir);
-    const std::string command = "cd '" + dir.string() + "' && " + environment + " '" + KW3SIM_PATH +
-                                "' " + arguments + " 2>&1";
-    run_t run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    std::array<char, 4096> buffer;
-    for (size_t n; (n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) {
-        run.output.append(buffer.data(), n);
-    }
-    const int raw = pclose(pipe);
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+// Runs in an empty folder of the test's own, so no archive or asset of the build tree is
+// found; standard error (the host's own complaints, written first) before standard output.
+runresult_t RunSim(const std::string& environment, const std::string& arguments) {
+    const testdir_t dir;
+    runresult_t run = RunProgram(KW3SIM_PATH, arguments, dir.path(), environment);
+    run.out = run.err + run.out;
     return run;
 }
 
@@ -48,16 +33,16 @@ class StartUpOnStagedPc : public ::testing::TestWithParam<startcase_t> {};
 
 TEST_P(StartUpOnStagedPc, LogsTheCauseThenTheStepThatGaveUp) {
     const auto& c = GetParam();
-    const run_t run = RunSim(c.environment, c.arguments);
-    EXPECT_EQ(run.status, c.status) << run.output;
+    const runresult_t run = RunSim(c.environment, c.arguments);
+    EXPECT_EQ(run.status, c.status) << run.out;
     size_t at = 0;
     for (const auto& line : c.lines) {
-        const size_t found = run.output.find(line, at);
+        const size_t found = run.out.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n"
-                                            << run.output;
+                                            << run.out;
         at = found + line.size();
     }
-    EXPECT_NE(run.output.find("have a nice, healthy dos."), std::string::npos);
+    EXPECT_NE(run.out.find("have a nice, healthy dos."), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -112,12 +97,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(InputScript, MalformedLineIsNamedAndTheRunGoesOn) {
-    const auto script = std::filesystem::path(::testing::TempDir()) / "kw3-bad-script.txt";
+    const testdir_t scripts;
+    const std::string script = scripts / "bad-script.txt";
     std::ofstream(script) << "0.5 key left\n1.0 jump\n";
-    const run_t run = RunSim("KW3_PLAYBACK='" + script.string() + "'", "-nosound");
-    EXPECT_NE(run.output.find(script.string() + ":2: unknown event"), std::string::npos)
-        << run.output;
-    EXPECT_NE(run.output.find("VORN-KW3-REPORT 1.2"), std::string::npos);
+    const runresult_t run = RunSim("KW3_PLAYBACK='" + script + "'", "-nosound");
+    EXPECT_NE(run.out.find(script + ":2: unknown event"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("VORN-KW3-REPORT 1.2"), std::string::npos);
     EXPECT_EQ(run.status, 2) << "the chain stops at the missing cursor picture";
 }
 

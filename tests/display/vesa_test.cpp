@@ -4,6 +4,7 @@
 
 #include "display/pc_fixture.h"
 #include "gfx/image.h"
+#include "input/mouse.h"
 #include "platform/machine.h"
 #include "platform/vbe.h"
 
@@ -213,6 +214,43 @@ TEST_F(VesaTest, SecondModeReleasesTheFirstMappingOrWarns) {
     EXPECT_EQ(v.bitsPerPixel, 15);
     EXPECT_EQ(v.screen.bytesPerPixel, 2);
     EXPECT_EQ(v.backBuffer->width, 640);
+}
+
+// A second mode set that fails after giving up the first mapping (the new mode has no frame
+// buffer address) leaves nothing mapped: neither Flip nor the cursor writes to the card.
+TEST_F(VesaTest, FailedSecondModeSetLeavesNothingToWriteTo) {
+    StageItems("mode=120:640x480x32,mode=121:640x480x16:phys=0");
+    OpenDisplay(32);
+    cursorBuffer = new uint8_t[CURSOR_BUFFER_SIZE];
+    mouse = new mouse_c;
+    static const uint32_t kCursor[4] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+    mouse->SetCursor(kCursor, 2, 2, 0, 0);
+    ResetErrorLog();
+
+    EXPECT_EQ(vesa->SetMode(640, 480, 16), 0);
+    EXPECT_EQ(LogLines(), std::vector<std::string>{
+                              "2 vesa_c::SetModeDirect(): physmemptr of mode 0x121 is zero"});
+    EXPECT_EQ(vesa->frameBuffer, nullptr);
+    EXPECT_EQ(vesa->screen.pixels, nullptr);
+    const auto before = FrameBytes();
+    std::memset(vesa->backBuffer->pixels, 0xFF, 640 * 480 * 4);
+    vesa->backBuffer->AddDirty(rect_c(0, 0, 640, 480, 640, 480));
+    vesa->Flip();
+    mouse->Show();
+    MouseCallback(0, 0, 10, 10);
+    mouse->Hide();
+    EXPECT_TRUE(FrameBytes() == before) << "the card's memory was written";
+}
+
+// Only SetMode calls it, with recorded numbers; any other number has no block to read.
+TEST_F(VesaTest, SetModeDirectRefusesNumbersOutsideTheModeTable) {
+    vesa_c v;
+    for (const int mode : {-1, VBE_MODES, 0x7FFFFFFF}) {
+        EXPECT_EQ(v.SetModeDirect(mode), 0) << mode;
+    }
+    EXPECT_EQ(machine::VbeCalls(2), 0) << "the BIOS was not asked";
+    EXPECT_EQ(v.backBuffer, nullptr);
+    EXPECT_EQ(ErrorLogCount(), 0);
 }
 
 TEST_F(VesaTest, ModeSetRefusedByTheBiosIsSilent) {

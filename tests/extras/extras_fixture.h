@@ -13,14 +13,15 @@
 
 #include "app/timebase.h"
 #include "display/pc_fixture.h"
-#include "gfx/jpeg_fixture.h"
 #include "gfx/font.h"
+#include "gfx/jpeg_fixture.h"
 #include "music/assetdir.h"
 #include "music/music.h"
 #include "platform/dos.h"
 #include "platform/keyboard.h"
 #include "platform/service.h"
 #include "platform/sim/host_sim.h"
+#include "support/events.h"
 
 namespace extras {
 
@@ -143,28 +144,15 @@ inline double SecondsSince(int64_t start_ns) {
     return (machine::sim::Now_ns() - start_ns) / 1e9;
 }
 
-inline event_t Event(uint8_t kind, int x = 320, int y = 240, int buttons = 0) {
-    event_t e;
-    e.kind = kind;
-    e.x = x;
-    e.y = y;
-    e.buttons = buttons;
-    return e;
-}
-
 }  // namespace extras
 
 // The display set, an event queue, no mouse driver object (the screens run with the cursor
-// hidden), the music idle. A DOS break (a wait that can never end) fails the test loudly
-// instead of ending the process as a run would.
+// hidden), the music idle. A DOS break (a wait that can never end) ends in Exit, which the
+// test program turns into a failure of the test.
 class ExtrasTest : public PcTest {
   protected:
     void SetUp() override {
         PcTest::SetUp();
-        machine::SetBreakHandler([] {
-            std::fputs("the DOS break was raised: a wait could never end\n", stderr);
-            std::abort();
-        });
         eventManager = new eventmanager_c;
         fineTimeUsers = 0;
         currentSong = wantedSong = -1;
@@ -175,7 +163,6 @@ class ExtrasTest : public PcTest {
         fineTimeUsers = 0;
         currentSong = wantedSong = -1;
         musicVolume = targetVolume = 0;
-        machine::SetBreakHandler(nullptr);
         PcTest::TearDown();
     }
 

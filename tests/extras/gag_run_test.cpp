@@ -2,6 +2,9 @@
 // the page, and that the show's widgets see every event it takes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "extras_fixture.h"
 #include "input/widget.h"
 #include "report/gag.h"
@@ -75,11 +78,11 @@ TEST_F(GagRun, ShowsThePictureOfTheMomentAndEndsOnALeftRelease) {
 
         // Neither the right button nor a key ends the page; the key waits for the show.
         machine::PushKey(' ');
-        eventManager->PutEvent(extras::Event(EVENT_RIGHT_DOWN, 320, 240, 2));
-        eventManager->PutEvent(extras::Event(EVENT_RIGHT_UP));
-        eventManager->PutEvent(extras::Event(EVENT_MOVE, 600, 10));
+        eventManager->PutEvent(Event(EVENT_RIGHT_DOWN, 320, 240, 2));
+        eventManager->PutEvent(Event(EVENT_RIGHT_UP));
+        eventManager->PutEvent(Event(EVENT_MOVE, 600, 10));
         extras::snapshots_t at({});
-        at.PutEventAt(c.releaseAt, extras::Event(EVENT_LEFT_UP, 600, 10));
+        at.PutEventAt(c.releaseAt, Event(EVENT_LEFT_UP, 600, 10));
         const int64_t start = machine::sim::Now_ns();
         GagScreen();
         EXPECT_NEAR(extras::SecondsSince(start), c.releaseAt, 0.02);
@@ -98,6 +101,20 @@ TEST_F(GagRun, ShowsThePictureOfTheMomentAndEndsOnALeftRelease) {
         EXPECT_FALSE(IsText(frame, 12, 455));
         assets.reset();
     }
+}
+
+// Only a left release from the queue ends the page: without a queue it would never end, so
+// it is not shown at all.
+TEST_F(GagRun, WithoutAnEventQueueThePageIsNotShown) {
+    delete eventManager;
+    eventManager = nullptr;
+    const std::vector<uint8_t> before(vesa->backBuffer->pixels,
+                                      vesa->backBuffer->pixels + 640 * 480 * 4);
+    const int64_t start = machine::sim::Now_ns();
+    GagScreen();
+    EXPECT_LT(machine::sim::Now_ns() - start, 10'000'000);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), vesa->backBuffer->pixels));
+    EXPECT_TRUE(seen.empty());
 }
 
 }  // namespace

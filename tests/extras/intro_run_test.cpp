@@ -119,9 +119,9 @@ TEST_F(IntroRun, LeftReleaseEndsTheSmearAfterItsFrameAndNothingLaterShortensTheI
     OpenDisplay(32);
     // One record a frame: the move goes in the first frame, the release in the second, and
     // the second release waits for the show.
-    eventManager->PutEvent(extras::Event(EVENT_MOVE));
-    eventManager->PutEvent(extras::Event(EVENT_LEFT_UP));
-    eventManager->PutEvent(extras::Event(EVENT_LEFT_UP));
+    eventManager->PutEvent(Event(EVENT_MOVE));
+    eventManager->PutEvent(Event(EVENT_LEFT_UP));
+    eventManager->PutEvent(Event(EVENT_LEFT_UP));
 
     const int64_t start = machine::sim::Now_ns();
     PlayIntro();

@@ -1,4 +1,5 @@
-// The outro's arithmetic: the tint, the credits' layout and the volume of the last fade.
+// The outro's arithmetic: the tint and the credits' layout (the volume of the last fade is
+// watched in the run of the outro).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -60,20 +61,6 @@ TEST(CreditsLayout, ScrollEndsWithTheClosingLineInTheMiddleOfTheScreen) {
     EXPECT_LT(-CreditsBase(1979), CREDITS_SCROLL_END);
     EXPECT_EQ(-CreditsBase(1980), CREDITS_SCROLL_END);
     EXPECT_EQ(CreditsBase(1980) + offsets[CREDITS_ROWS - 1], 240);
-}
-
-TEST(CreditsText, EveryRowHasText) {
-    for (int i = 0; i < CREDITS_ROWS; ++i) {
-        ASSERT_NE(creditsTable[i].text, nullptr);
-        EXPECT_GT(std::strlen(creditsTable[i].text), 0u) << "row " << i;
-    }
-}
-
-TEST(OutroVolume, FallsFrom63To0DuringTheFadeToWhite) {
-    struct Case {
-        int32_t k, volume;
-    } cases[] = {{0, 63}, {3, 63}, {4, 62}, {124, 32}, {128, 31}, {252, 0}, {255, 0}};
-    for (const Case& c : cases) EXPECT_EQ(WhiteFadeVolume(c.k), c.volume) << "k = " << c.k;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // layout, the key that ends it, and the fade to white with the falling volume.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "extras_fixture.h"
@@ -204,7 +205,14 @@ TEST_F(OutroRun, AKeyEndsTheCreditsAndTheMusicFadesWithThePicture) {
         ASSERT_FALSE(later.empty());
         EXPECT_EQ(later.front(), 63);
         EXPECT_EQ(later.back(), 0);
-        for (size_t i = 1; i < later.size(); ++i) ASSERT_LE(later[i], later[i - 1]) << i;
+        // 63 - k / 4 while k runs evenly up to 255: down one level at a time, none skipped,
+        // and half way (32) when half of the fade's frames are done.
+        for (size_t i = 1; i < later.size(); ++i) {
+            ASSERT_LE(later[i], later[i - 1]) << i;
+            ASSERT_GE(later[i], later[i - 1] - 1) << i;
+        }
+        const auto half = std::find(later.begin(), later.end(), 32) - later.begin();
+        EXPECT_NEAR(double(half) / double(later.size()), 0.5, 0.05);
 
         kitLog = {};
         PlayMusicFile(musicFiles[0]);

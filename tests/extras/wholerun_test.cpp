@@ -13,6 +13,7 @@
 #include "gfx/jpeg_fixture.h"
 #include "report/intro.h"
 #include "support/subprocess.h"
+#include "support/testdir.h"
 
 namespace {
 
@@ -85,16 +86,9 @@ TEST(WholeRun, IntroShowGagPageCreditsAndTheWhiteScreen) {
     if (!fs::exists(pak) || !fs::exists(std::string(KW3_BINARY_DIR) + "/content/vorn.jpg")) {
         GTEST_SKIP() << "the default content is not built";
     }
-    const std::string dir = MakeTempDir("wholerun");
-    ASSERT_FALSE(dir.empty());
-    // The frames go with the directory however the test ends.
-    struct cleanup_t {
-        std::string path;
-        ~cleanup_t() {
-            std::error_code ignored;
-            fs::remove_all(path, ignored);
-        }
-    } cleanup{dir};
+    // The frames go with the folder however the test ends.
+    const testdir_t folder;
+    const std::string dir = folder.path();
     fs::create_symlink(pak, dir + "/kw3.pak");
     fs::create_symlink(std::string(KW3_BINARY_DIR) + "/kw3.paq", dir + "/kw3.paq");
     fs::create_directory(dir + "/frames");
@@ -110,7 +104,8 @@ TEST(WholeRun, IntroShowGagPageCreditsAndTheWhiteScreen) {
     frames += std::to_string(lastFrom) + "-99999999";
     const runresult_t result = RunProgram(KW3SIM_PATH, "-nosound -amdrulez", dir,
                                           "KW3_PLAYBACK=script.txt KW3_CAPTURE=frames "
-                                          "KW3_CAPTURE_FRAMES=" + frames);
+                                          "KW3_CAPTURE_FRAMES=" +
+                                              frames);
 
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_EQ(result.out.find("occured"), std::string::npos) << result.out;

@@ -8,6 +8,7 @@
 #include "app/errorlog.h"
 #include "gfx_helpers.h"
 #include "io/binfpaq.h"
+#include "support/testdir.h"
 
 namespace {
 
@@ -151,14 +152,12 @@ TEST(FontShort, BandsBeyondAShortPictureMeasureZero) {
     EXPECT_EQ(fontImage, nullptr);
 }
 
-TEST(FontMissing, InitFontLeavesTheLoadersMessage) {
-    if (binfile* present = OpenAsset("font.tga")) {
-        delete present;
-        GTEST_SKIP() << "a font.tga is within reach of this run";
-    }
+TEST(FontMissing, InitFontLeavesTheLoadersMessageAndNoFont) {
+    const testdir_t empty(testdir_t::ENTER);
     ResetErrorLog();
+    SetFontImage(MakeFont({{'A', 5}}));
     InitFont();
-    EXPECT_EQ(fontImage, nullptr);
+    EXPECT_EQ(fontImage, nullptr) << "no earlier picture stays on as the font";
     ASSERT_EQ(ErrorLogCount(), 1);
     EXPECT_STREQ(ErrorLogEntry(0).module, "LoadTGA(char*);");
     EXPECT_STREQ(ErrorLogEntry(0).message, "unable to open font.tga");

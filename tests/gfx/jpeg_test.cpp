@@ -12,6 +12,7 @@
 #include "gfx_helpers.h"
 #include "io/memfile.h"
 #include "jpeg_fixture.h"
+#include "support/testdir.h"
 
 namespace {
 
@@ -199,7 +200,8 @@ TEST(LoadJPG, PictureAtTheLimitIsDecoded) {
 
 TEST(LoadJPG, ByNameFromAPlainFile) {
     ResetErrorLog();
-    const char* name = "kw3-gfx-test-photo.jpg";
+    const testdir_t here(testdir_t::ENTER);
+    const char* name = "photo.jpg";
     const auto file = MakeJpeg({});
     std::ofstream(name, std::ios::binary)
         .write(reinterpret_cast<const char*>(file.data()),

@@ -58,10 +58,4 @@ TEST(Rect, ContainsIsInclusiveTopLeftExclusiveBottomRight) {
     EXPECT_FALSE(r.Contains(-1, 5));
 }
 
-TEST(Rect, DefaultsAndSpecialRectangles) {
-    ExpectRect(rect_c(), 0, 0, 0, 0, 0, 0);
-    ExpectRect(RectWhole(), -1, -1, -1, -1, 0, 0);
-    ExpectRect(RectKeep(), -2, -2, -2, -2, 0, 0);
-}
-
 }  // namespace

@@ -13,6 +13,7 @@
 #include "gfx_helpers.h"
 #include "io/memfile.h"
 #include "io/recfile.h"
+#include "support/testdir.h"
 
 namespace {
 
@@ -197,17 +198,24 @@ TEST(LoadTGA, ZeroSizeGivesAnEmptyPicture) {
         TgaSpec s;
         s.w = w;
         s.h = h;
-        auto img = Load(MakeTga(s, {}));
+        s.id = {7, 7, 7};
+        // Pixel bytes follow, and none of them may be taken: the stream stays right after
+        // the header and its ID field.
+        int32_t end = -1;
+        auto img = Load(MakeTga(s, PIXELS24), &end);
         ASSERT_TRUE(img);
         EXPECT_EQ(ErrorLogCount(), 0);
-        EXPECT_EQ(img->width * img->height, 0);
+        EXPECT_EQ(img->width, w);
+        EXPECT_EQ(img->height, h);
+        EXPECT_EQ(end, 18 + 3) << w << "x" << h;
     }
 }
 
 // A plain file of the asked name is what OpenAsset finds first.
 TEST(LoadTGA, ByNameFromAPlainFile) {
     ResetErrorLog();
-    const char* name = "kw3-gfx-test-picture.tga";
+    const testdir_t here(testdir_t::ENTER);
+    const char* name = "picture.tga";
     const auto file = MakeTga({}, PIXELS24);
     std::ofstream(name, std::ios::binary)
         .write(reinterpret_cast<const char*>(file.data()),

@@ -5,9 +5,11 @@
 
 #include "display/pc_fixture.h"
 #include "gfx/image.h"
+#include "input/imagebutton.h"
 #include "platform/inputscript.h"
 #include "platform/machine.h"
 #include "platform/mousedrv.h"
+#include "support/events.h"
 
 namespace {
 
@@ -231,14 +233,99 @@ INSTANTIATE_TEST_SUITE_P(
         eventcase_t{"NothingChanged", {{0, 0, 0}}, {}}),
     [](const auto& info) { return info.param.name; });
 
+// Writes one byte of the visible screen, as a Flip under the cursor would.
+void PokeScreen(int x, int y, uint8_t value) {
+    const auto& d = machine::sim::Display();
+    const_cast<uint8_t*>(d.pixels)[size_t(y) * d.bytesPerScanLine + size_t(x) * 4] = value;
+}
+
 TEST_F(MouseTest, ButtonChangeWithoutMoveDrawsNothing) {
     StartMouse(32);
+    PaintBackground();
     Callback(100, 100);
     mouse->Show();
+    // Under the cursor's transparent corner: a restore and redraw would bring the old byte
+    // back, where drawing nothing keeps this one.
+    PokeScreen(100, 100, 0x5A);
     const auto shown = FrameBytes();
     Callback(100, 100, 1);
     EXPECT_EQ(FrameBytes(), shown);
     EXPECT_EQ(eventManager->Pending(), 2 * 13);
+}
+
+// Show and Hide do not nest: after two Hides one Show draws the cursor; the second Show of
+// the pair draws nothing and gives up the saved background, so the next move leaves the
+// old place as the screen holds it then.
+TEST_F(MouseTest, NestedPairDrawsOnceAndTheSecondShowGivesUpTheSaveUnder) {
+    StartMouse(32);
+    const auto background = PaintBackground();
+    Callback(50, 50);
+    mouse->Show();
+    mouse->Hide();
+    mouse->Hide();
+    EXPECT_EQ(FrameBytes(), background);
+    mouse->Show();
+    const auto drawn = WithCursorAt(background, 50, 50);
+    EXPECT_EQ(FrameBytes(), drawn) << "one Show draws, however many Hides came before";
+    mouse->Show();
+    EXPECT_EQ(FrameBytes(), drawn) << "a Show of a shown cursor draws nothing";
+    PokeScreen(50, 50, 0x5A);
+    const auto painted = FrameBytes();
+    Callback(200, 200);
+    EXPECT_EQ(FrameBytes(), WithCursorAt(painted, 200, 200));
+}
+
+TEST_F(MouseTest, SetCursorTakesTheDrawnCursorOffTheScreenFirst) {
+    StartMouse(32);
+    const auto background = PaintBackground();
+    Callback(60, 70);
+    mouse->Show();
+    ASSERT_EQ(FrameBytes(), WithCursorAt(background, 60, 70));
+    static const uint32_t kSmall[4] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+    mouse->SetCursor(kSmall, 2, 2, 0, 0);
+    EXPECT_EQ(FrameBytes(), background) << "the old shape left, the new one is not drawn yet";
+    // Not drawn any more: the next move restores nothing at the old place.
+    PokeScreen(60, 70, 0x5A);
+    auto want = FrameBytes();
+    Callback(300, 300);
+    for (int j = 0; j < 2; ++j) {
+        for (int i = 0; i < 2; ++i) {
+            Row32Blend32(1, &kSmall[0], want.data() + size_t(300 + j) * 2560 + size_t(300 + i) * 4);
+        }
+    }
+    EXPECT_EQ(FrameBytes(), want);
+}
+
+// A hover change swaps the button's pictures with the cursor off the screen, copies the
+// change to the screen and draws the cursor again on top, over a save-under of the new
+// picture.
+TEST_F(MouseTest, ButtonHoverChangeFlipsWithTheCursorOffAndShowsItAgain) {
+    StartMouse(32);
+    image_c& back = *vesa->backBuffer;
+    container_c root(&back, nullptr, point_c(0, 0));
+    auto* red = new image_c(16, 16, 32);
+    auto* green = new image_c(16, 16, 32);
+    for (int i = 0; i < 16 * 16; ++i) {
+        std::memcpy(red->pixels + 4 * i, "\x00\x00\xFF\xFF", 4);
+        std::memcpy(green->pixels + 4 * i, "\x00\xFF\x00\xFF", 4);
+    }
+    auto* button = new imagebutton_c(&back, &root, point_c(96, 96), red, 0, green);
+    root.AddChild(button);
+    root.Draw(RectWhole());
+    back.AddDirty(rect_c(0, 0, 640, 480, 640, 480));
+    vesa->Flip();
+    Callback(100, 100);
+    mouse->Show();
+
+    button->HandleEvent(Event(EVENT_MOVE, 100, 100));
+    ASSERT_EQ(button->hover, 1);
+    const auto shown = FrameBytes();
+    mouse->Hide();
+    const auto under = FrameBytes();
+    const uint8_t* p = under.data() + 100 * 2560 + 100 * 4;
+    EXPECT_EQ(p[1], 0xFF) << "the highlight reached the screen";
+    EXPECT_EQ(p[2], 0x00);
+    EXPECT_EQ(shown, WithCursorAt(under, 100, 100)) << "the cursor is drawn over it once";
 }
 
 // The whole path: host pointer, driver, handler at service points, queue.
@@ -277,6 +364,44 @@ TEST_F(MouseTest, EveryRefreshIsPresentedWhileTheHandlerMovesTheCursor) {
     const int64_t refreshes = now / machine::kRefreshPeriod_ns - setAt / machine::kRefreshPeriod_ns;
     EXPECT_EQ(machine::sim::PresentedFrames(), refreshes);
     EXPECT_EQ(eventManager->Pending(), 4 * 13);
+}
+
+// A hand moving the mouse through a slide fade: half a second in which the program takes
+// no events, the host's pointer reporting at 125 Hz, a click in the middle. The driver
+// reports movement at a serial mouse's 40 Hz, so the queue (64 records) holds it all:
+// no overflow, every button change in its place, the last position reported.
+TEST_F(MouseTest, MotionThroughAFadeFitsTheQueueAndKeepsEveryButtonChange) {
+    StartMouse(32);
+    for (int i = 0; i < 63; ++i) {
+        machine::MouseHostMove(10 + 5 * i, 100 + (i % 7));
+        if (i == 30) machine::MouseHostButton(0, true);
+        if (i == 31) machine::MouseHostButton(0, false);
+        if (i == 40) machine::MouseHostButton(1, true);
+        if (i == 41) machine::MouseHostButton(1, false);
+        machine::sim::RunFor_ns(8'000'000);
+    }
+    machine::sim::RunFor_ns(30'000'000);
+    EXPECT_EQ(LogLines(), std::vector<std::string>{});
+    std::vector<int> buttons;
+    int moves = 0;
+    event_t last{};
+    while (eventManager->Pending()) {
+        last = eventManager->GetEvent();
+        if (last.kind == EVENT_MOVE) {
+            ++moves;
+        } else {
+            buttons.push_back(last.kind);
+        }
+    }
+    EXPECT_EQ(buttons,
+              (std::vector<int>{EVENT_LEFT_DOWN, EVENT_LEFT_UP, EVENT_RIGHT_DOWN, EVENT_RIGHT_UP}));
+    EXPECT_LE(moves, 0.53 * 40 + 4 + 1) << "40 a second, and one with each button change";
+    EXPECT_GE(moves, 0.5 * 40 - 1);
+    // The record is packed: its fields are read into ints before comparing.
+    const int kind = last.kind, x = last.x, y = last.y;
+    EXPECT_EQ(kind, EVENT_MOVE);
+    EXPECT_EQ(x, 10 + 5 * 62);
+    EXPECT_EQ(y, 100 + 62 % 7);
 }
 
 TEST_F(MouseTest, WithoutADriverNothingIsDrawnOrQueued) {

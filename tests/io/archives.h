@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "io/paqencoder.h"
+#include "support/testdir.h"
 
 namespace fixture {
 
@@ -110,26 +111,9 @@ inline std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
 }
 
 // The machine opens files relative to the current directory, so tests that stage files
-// run inside a fresh directory and return to where they were afterwards.
-class scratchdir_t {
-  public:
-    scratchdir_t() {
-        char pattern[] = "/tmp/kw3-io-test-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        EXPECT_NE(made, nullptr);
-        path = made ? made : "/tmp";
-        old = std::filesystem::current_path();
-        std::filesystem::current_path(path);
-    }
-    ~scratchdir_t() {
-        std::filesystem::current_path(old);
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::filesystem::path path;
-
-  private:
-    std::filesystem::path old;
+// run inside a folder of their own and return to where they were afterwards.
+struct scratchdir_t : testdir_t {
+    scratchdir_t() : testdir_t(ENTER) {}
 };
 
 }  // namespace fixture

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,17 +9,13 @@
 #include "app/errorlog.h"
 #include "archives.h"
 #include "io/binfpaq.h"
+#include "platform/dos.h"
 #include "samples.h"
+#include "support/logged.h"
 
 namespace {
 
 using bytes_t = std::vector<uint8_t>;
-
-std::vector<std::string> Messages() {
-    std::vector<std::string> v;
-    for (int i = 0; i < ErrorLogCount(); ++i) v.push_back(ErrorLogEntry(i).message);
-    return v;
-}
 
 bytes_t ReadAll(binfile& f) {
     bytes_t v(static_cast<size_t>(f.control(CTL_LENGTH, nullptr, 0)));
@@ -99,6 +97,57 @@ TEST_F(Assets, PlainFilesThenKpaqThenPak) {
     // Closing PAK members left the archive open for the next one.
     EXPECT_EQ(pakArchiveFile.getMode(), BF_OPEN | BF_READ | BF_SEEK);
     EXPECT_EQ(Serve("only.pak"), "pak only");
+}
+
+// DOS names know no case, and only regular files are files: a plain file overrides an
+// asset under any case of its name (the upper-case names kw3pack extract writes), while a
+// FIFO, a folder or a device of an asset's name is passed over as if it were missing (a
+// FIFO would have held start-up for ever).
+TEST_F(Assets, PlainFilesMatchInAnyCaseAndOnlyRegularFilesCount) {
+    const bytes_t paqImage = fixture::Kpaq({{"FONT.TGA", Text("paq font")},
+                                            {"MOUSE.TGA", Text("paq mouse")},
+                                            {"4.MOD", Text("paq module")},
+                                            {"LOGO.TGA", Text("paq logo")}});
+    fixture::WriteFile("FONT.TGA", Text("plain FONT"));
+    fixture::WriteFile("Logo.Tga", Text("plain Logo"));
+    fixture::WriteFile("logo.tga", Text("plain logo"));
+    ASSERT_EQ(mkfifo("mouse.tga", 0600), 0);
+    ASSERT_EQ(mkdir("4.mod", 0700), 0);
+    Stage(&paqImage, nullptr);
+    ASSERT_EQ(paqPresent, 1);
+    struct Case {
+        const char* name;
+        const char* served;
+    };
+    const Case cases[] = {
+        {"font.tga", "plain FONT"}, {"Font.Tga", "plain FONT"},
+        {"logo.tga", "plain logo"},  // the name as asked for wins
+        {"LOGO.TGA", "plain Logo"},  // else the first in byte order
+        {"mouse.tga", "paq mouse"}, {"MOUSE.TGA", "paq mouse"},
+        {"4.mod", "paq module"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Serve(c.name), c.served);
+    }
+
+    // Writing: an existing file in another case is the file; a new one keeps its name.
+    int h = machine::DosOpen("FONT.tga", machine::DOS_O_WRONLY | machine::DOS_O_TRUNC);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(machine::DosWrite(h, "new", 3), 3);
+    EXPECT_EQ(machine::DosClose(h), 0);
+    EXPECT_EQ(Serve("font.tga"), "new");
+    EXPECT_LT(machine::DosOpen("Font.TGA",
+                               machine::DOS_O_RDWR | machine::DOS_O_CREAT | machine::DOS_O_EXCL),
+              0)
+        << "exists, in another case";
+    EXPECT_LT(machine::DosOpen("mouse.tga", machine::DOS_O_WRONLY | machine::DOS_O_CREAT), 0)
+        << "a FIFO is not opened for writing either";
+    h = machine::DosOpen("Save.Dat", machine::DOS_O_RDWR | machine::DOS_O_CREAT);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(machine::DosClose(h), 0);
+    EXPECT_TRUE(std::filesystem::is_regular_file("Save.Dat"));
+    EXPECT_LT(machine::DosOpen("/dev/null", machine::DOS_O_RDONLY), 0) << "a device";
 }
 
 TEST_F(Assets, MissingOrBrokenArchives) {

@@ -207,6 +207,20 @@ TEST(Binfile, SeekClampsAndSequentialStreamsStay) {
     EXPECT_EQ(s.getU8(), s.bytes[2]);
 }
 
+// A device that holds more than the stream's length (a file grown since it was opened)
+// serves only the length: the position never passes it.
+TEST(Binfile, ReadsStopAtTheStreamsLengthWhateverTheDeviceHolds) {
+    recfile f(Ramp(50));
+    f.open(BF_READ | BF_SEEK);
+    f.bytes = Ramp(80);
+    uint8_t d[100];
+    EXPECT_EQ(f.read(d, 100), 50);
+    EXPECT_EQ(Ctl(f, CTL_POS), 50);
+    EXPECT_EQ(Ctl(f, CTL_LENGTH), 50);
+    EXPECT_EQ(Ctl(f, CTL_EOF), 1);
+    EXPECT_EQ(f.read(d, 10), 0);
+}
+
 TEST(Binfile, SkippingReadsInPiecesOf256) {
     recfile f(Ramp(1100));
     f.open(BF_READ | BF_SEEK);

@@ -10,16 +10,11 @@
 #include "io/paqencoder.h"
 #include "recfile.h"
 #include "samples.h"
+#include "support/logged.h"
 
 namespace {
 
 using bytes_t = std::vector<uint8_t>;
-
-std::vector<std::string> Messages() {
-    std::vector<std::string> v;
-    for (int i = 0; i < ErrorLogCount(); ++i) v.push_back(ErrorLogEntry(i).message);
-    return v;
-}
 
 // Five nodes: 0 -> (1: 'A' | 2), 2 -> (3: run of four 'B' | 4: match of three).
 bytes_t Block(uint32_t symbols, std::vector<uint8_t> bitstream) {
@@ -88,8 +83,12 @@ TEST(DecodeMember, DecodesTheCodeTreeAndTheContext) {
          true,
          bytes_t(5, 0x41),
          {}},
-        {"one leaf: fewer literals than the size", {3, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0x41, 0x00, 0}, 5,
-         false, {}, {}},
+        {"one leaf: fewer literals than the size",
+         {3, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0x41, 0x00, 0},
+         5,
+         false,
+         {},
+         {}},
         {"one leaf: four billion literals for a large member",
          {0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0, 0, 0x41, 0x00, 0},
          48 << 20,
@@ -286,6 +285,8 @@ TEST_F(PaqMember, BrokenMembersFailWithTheirMessages) {
     fixture::Put32(pastEnd, 8 + 18, 101);  // stored size one beyond the file
     bytes_t farAway = fixture::Kpaq({{"A", samples::Noise(100)}});
     fixture::Put32(farAway, 8 + 14, 0xFFFFFF00);
+    bytes_t plainPastEnd = fixture::KpaqRaw("A", 0, {1, 2, 3}, 3);
+    fixture::Put32(plainPastEnd, 8 + 18, 4);  // an uncompressed member stored one beyond
     struct Case {
         const char* what;
         bytes_t image;
@@ -302,6 +303,7 @@ TEST_F(PaqMember, BrokenMembersFailWithTheirMessages) {
          fixture::KpaqRaw("A", 1, Block(5, {0x30}), 0x7FFFFFFF),
          {"failed. just FAILED."}},
         {"stored bytes past the end", pastEnd, {"failed. just FAILED."}},
+        {"uncompressed bytes past the end", plainPastEnd, {"failed. just FAILED."}},
         {"an offset past the end", farAway, {"failed. just FAILED."}},
     };
     for (const Case& c : cases) {

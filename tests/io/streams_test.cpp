@@ -69,6 +69,16 @@ TEST(Dosfile, OpensByTheModeTable) {
     f.close();
 }
 
+// The kernel's generated files cannot say how long they are (seeking to the end fails): such
+// a file is refused rather than served with a made-up length.
+TEST(Dosfile, AFileWhoseSizeCannotBeToldIsNoStream) {
+    const char* name = "/proc/self/status";
+    if (!std::filesystem::exists(name)) GTEST_SKIP() << "no " << name << " here";
+    dosfile f;
+    EXPECT_EQ(f.open(name, 2), -1);
+    EXPECT_EQ(f.getMode(), 0);
+}
+
 TEST(Dosfile, AppendsWritesAndTruncatesAtClose) {
     fixture::scratchdir_t dir;
     fixture::WriteFile("log.txt", {'a', 'b'});

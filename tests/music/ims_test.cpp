@@ -2,6 +2,7 @@
 // hands it, what it refuses, its sample list, the overall volume and the fine timer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -20,6 +21,9 @@
 namespace {
 
 using namespace testmodules;
+
+// The kit's mixing block with the fixture's settings (a buffer of 8192/65536 s).
+constexpr int kBlock = 1024;
 
 double RenderRms(int frames) {
     std::vector<int16_t> out(static_cast<size_t>(frames) * 2);
@@ -194,6 +198,7 @@ TEST_F(Ims, AModuleWithoutSamplesPlaysSilence) {
     EXPECT_EQ(RenderRms(22050), 0.0);
 }
 
+// A volume change is heard within one block: that block ramps to it, the next ones hold it.
 TEST_F(Ims, OptionZeroIsTheOverallVolumeOfEveryBlock) {
     const bytes_t bytes = MakeMOD();
     memfile file;
@@ -201,18 +206,83 @@ TEST_F(Ims, OptionZeroIsTheOverallVolumeOfEveryBlock) {
     ASSERT_EQ(ims::LoadMOD(module, file), 1);
     ASSERT_NE(ims::StartXM(module), 0);
     EXPECT_EQ(RenderRms(4410), 0.0) << "a player starts at the last volume set, silent at first";
-    EXPECT_EQ(ims::option(0, 0, 63), 1);
+    const auto set = [](int volume) {
+        const int known = ims::option(0, 0, volume);
+        RenderRms(kBlock);  // the ramp
+        return known;
+    };
+    EXPECT_EQ(set(63), 1);
     const double full = RenderRms(4410);
     EXPECT_GT(full, 1000.0);
-    EXPECT_EQ(ims::option(0, 0, 21), 1);
+    EXPECT_EQ(set(21), 1);
     EXPECT_NEAR(RenderRms(4410) / full, 21.0 / 63.0, 0.05);
     EXPECT_EQ(ims::option(0, 7, 63), 0) << "no other option";
-    EXPECT_EQ(ims::option(0, 0, -5), 1);
+    EXPECT_EQ(set(-5), 1);
     EXPECT_EQ(RenderRms(4410), 0.0) << "below 0 is silent";
-    EXPECT_EQ(ims::option(0, 0, 99), 1);
+    EXPECT_EQ(set(99), 1);
     EXPECT_NEAR(RenderRms(4410) / full, 1.0, 0.2) << "above 63 is full";
     ims::StopXM();
     EXPECT_EQ(RenderRms(4410), 0.0) << "stopped";
+    ims::FreeXM(module);
+}
+
+// Mixes frames frames of the running player.
+std::vector<int16_t> Mix(int frames) {
+    std::vector<int16_t> out(static_cast<size_t>(frames) * 2);
+    ims::Render(out.data(), frames);
+    return out;
+}
+
+// A fade is a slope within each block, not a staircase of blocks: every frame of a block
+// after a volume change is the full-volume frame scaled by a gain that runs linearly from
+// the old volume to the new one. One volume step (1/63) spread over a block moves the gain
+// by less than 1/63/1024 per frame, so consecutive frames' gains never jump.
+TEST_F(Ims, AVolumeChangeRampsWithinTheBlockAndANewPlayerStartsAtItsVolume) {
+    const bytes_t bytes = MakeMOD();
+    memfile file;
+    file.open(bytes.data(), static_cast<int32_t>(bytes.size()));
+    ASSERT_EQ(ims::LoadMOD(module, file), 1);
+
+    // Reference: the song at full volume. Started with no volume set after it, the player
+    // waits one block for one, then plays at the volume it has.
+    ims::option(0, 0, 63);
+    ASSERT_NE(ims::StartXM(module), 0);
+    EXPECT_EQ(Mix(kBlock), std::vector<int16_t>(2 * kBlock, 0));
+    const std::vector<int16_t> full = Mix(3 * kBlock);
+    ims::StopXM();
+
+    // As the credits start their song: the volume is 0 when the player starts and full
+    // right after. Every sample is heard at full volume, the first one included.
+    ims::option(0, 0, 0);
+    ASSERT_NE(ims::StartXM(module), 0);
+    ims::option(0, 0, 63);
+    std::vector<int16_t> got = Mix(kBlock);
+    ASSERT_EQ(std::vector<int16_t>(full.begin(), full.begin() + 2 * kBlock), got);
+    ASSERT_GT(*std::max_element(got.begin(), got.end()), 1000);
+
+    // Full to 21 in the second block, to 20 in the third.
+    ims::option(0, 0, 21);
+    got = Mix(kBlock);
+    ims::option(0, 0, 20);
+    const std::vector<int16_t> third = Mix(kBlock);
+    got.insert(got.end(), third.begin(), third.end());
+    double previousGain = 1.0;
+    for (int f = 0; f < 2 * kBlock; ++f) {
+        const int block = f / kBlock, i = f % kBlock;
+        const double from = block == 0 ? 1.0 : 21.0 / 63.0;
+        const double to = block == 0 ? 21.0 / 63.0 : 20.0 / 63.0;
+        const double gain = from + (to - from) * (i + 1) / kBlock;
+        EXPECT_LE(previousGain - gain,
+                  block == 0 ? (42.0 / 63.0) / kBlock + 1e-9 : (1.0 / 63.0) / kBlock + 1e-9);
+        previousGain = gain;
+        for (int c = 0; c < 2; ++c) {
+            const size_t at = static_cast<size_t>(f) * 2 + static_cast<size_t>(c);
+            // within the rounding of a 16.16 gain
+            ASSERT_NEAR(got[at], full[static_cast<size_t>(2 * kBlock) + at] * gain, 2.0)
+                << "frame " << f << " channel " << c;
+        }
+    }
+    ims::StopXM();
     ims::FreeXM(module);
 }
 

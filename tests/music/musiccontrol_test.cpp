@@ -60,8 +60,13 @@ binfile* FakeOpen(const char* name) {
     return file;
 }
 
+// Defaults no real kit has, each field its own, so that a start-up that set any of them
+// itself would show.
+constexpr soundsettings_t kFakeDefaults = {-7,  101, 102, 103, 104, 105, 106,
+                                           107, 108, 109, 110, 111, 112};
+
 const soundkit_t kFakeKit = {
-    ims::DefaultSettings,
+    [](soundsettings_t& s) { s = kFakeDefaults; },
     [](const soundsettings_t& s) {
         fake.settings = s;
         Record("init");
@@ -181,18 +186,25 @@ class MusicControl : public ::testing::Test {
     }
 };
 
-TEST_F(MusicControl, InitSoundPassesTheProgramsThreeSettingsAndTheKitsDefaults) {
-    noSound = 1;
-    InitSound();
-    EXPECT_EQ(soundReady, 1);
-    const soundsettings_t& s = fake.settings;
-    EXPECT_EQ(s.noSound, 1);
-    EXPECT_EQ(s.bufferLength, 65536);
-    EXPECT_EQ(s.secondLength, 61440);
-    const int32_t rest[] = {s.setup,   s.rate,    s.stereo, s.bits16, s.interpolation,
-                            s.amplify, s.panning, s.reverb, s.chorus, s.surround};
-    const int32_t defaults[] = {1, 44100, 1, 1, 1, 100, 100, 0, 0, 0};
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(rest[i], defaults[i]) << "field " << i + 1;
+TEST_F(MusicControl, InitSoundSetsItsThreeSettingsAndLeavesTheKitsOwnAlone) {
+    for (const int32_t option : {1, 0}) {
+        SCOPED_TRACE(option);
+        fake = fakekit_t{};
+        soundReady = 0;
+        noSound = option;
+        InitSound();
+        EXPECT_EQ(soundReady, 1);
+        const soundsettings_t& s = fake.settings;
+        EXPECT_EQ(s.noSound, option);
+        EXPECT_EQ(s.bufferLength, 65536);
+        EXPECT_EQ(s.secondLength, 61440);
+        const soundsettings_t& d = kFakeDefaults;
+        const int32_t got[] = {s.setup,   s.rate,    s.stereo, s.bits16, s.interpolation,
+                               s.amplify, s.panning, s.reverb, s.chorus, s.surround};
+        const int32_t kit[] = {d.setup,   d.rate,    d.stereo, d.bits16, d.interpolation,
+                               d.amplify, d.panning, d.reverb, d.chorus, d.surround};
+        for (int i = 0; i < 10; ++i) EXPECT_EQ(got[i], kit[i]) << "field " << i + 1;
+    }
     EXPECT_EQ(ErrorLogCount(), 0);
 }
 

@@ -19,6 +19,7 @@
 #include "platform/sim/audio_sim.h"
 #include "platform/sim/host_sim.h"
 #include "support/subprocess.h"
+#include "support/testdir.h"
 
 namespace {
 
@@ -154,7 +155,8 @@ uint32_t Le(const std::string& s, size_t at, int bytes) {
 }
 
 TEST(SimAudio, CaptureWritesACompleteWavFile) {
-    const std::string dir = MakeTempDir("capture");
+    const testdir_t folder;
+    const std::string dir = folder.path();
     const runresult_t run =
         RunProgram(KW3SIM_PATH, "-nosound", dir, "KW3_CAPTURE=" + dir + " KW3_SIM_LIMIT=2");
     ASSERT_GE(run.status, 0) << run.err;
@@ -164,7 +166,6 @@ TEST(SimAudio, CaptureWritesACompleteWavFile) {
     char chunk[4096];
     for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) wav.append(chunk, n);
     std::fclose(f);
-    std::filesystem::remove_all(dir);
     ASSERT_GE(wav.size(), 44u);
     EXPECT_EQ(wav.substr(0, 4), "RIFF");
     EXPECT_EQ(Le(wav, 4, 4), wav.size() - 8);

@@ -1,8 +1,7 @@
 // RunShow in this process on the simulated PC with the default content, watched from a
 // service point: which picture is up and which song plays, moment by moment.
-#include <unistd.h>
-
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "app/errorlog.h"
 #include "app/options.h"
 #include "app/startup.h"
+#include "app/timebase.h"
 #include "gfx/blend.h"
 #include "gfx/font.h"
 #include "gfx/vesa.h"
@@ -25,7 +25,7 @@
 #include "platform/sim/stage.h"
 #include "report/show.h"
 #include "report/slides.h"
-#include "support/subprocess.h"
+#include "support/testdir.h"
 
 namespace fs = std::filesystem;
 
@@ -34,7 +34,8 @@ namespace {
 struct moment_t {
     int64_t at_ns;
     const void* picture;
-    int32_t song;
+    int32_t song;    // playing
+    int32_t wanted;  // asked for
 };
 
 std::vector<moment_t>* journal = nullptr;
@@ -42,8 +43,8 @@ std::vector<moment_t>* journal = nullptr;
 void Watch(int64_t now_ns) {
     if (!journal) return;
     if (journal->empty() || journal->back().picture != slidePictureWidget ||
-        journal->back().song != currentSong) {
-        journal->push_back({now_ns, slidePictureWidget, currentSong});
+        journal->back().song != currentSong || journal->back().wanted != wantedSong) {
+        journal->push_back({now_ns, slidePictureWidget, currentSong, wantedSong});
     }
 }
 
@@ -52,13 +53,12 @@ class RunShowHere : public ::testing::Test {
     void SetUp() override {
         const fs::path build = KW3_BINARY_DIR;
         if (!fs::exists(build / "kw3.pak")) GTEST_SKIP() << "no default content in the build";
-        dir = MakeTempDir("runshow");
-        fs::copy_file(build / "kw3.pak", fs::path(dir) / "kw3.pak");
-        fs::copy_file(build / "kw3.paq", fs::path(dir) / "kw3.paq");
-        home = fs::current_path();
-        fs::current_path(dir);
+        dir = std::make_unique<testdir_t>(testdir_t::ENTER);
+        fs::copy_file(build / "kw3.pak", "kw3.pak");
+        fs::copy_file(build / "kw3.paq", "kw3.paq");
 
         machine::sim::Reset();
+        resetAt_ns = machine::sim::Now_ns();
         ResetErrorLog();
         if (!blendTable) InitBlendTables();
         currentSong = wantedSong = -1;
@@ -82,7 +82,8 @@ class RunShowHere : public ::testing::Test {
 
     void TearDown() override {
         journal = nullptr;
-        if (dir.empty()) return;
+        fineTimeUsers = 0;  // the credits leave the fine clock on for the rest of a run
+        if (!dir) return;
         FreeFont();
         delete eventManager;
         delete vesa;
@@ -92,8 +93,7 @@ class RunShowHere : public ::testing::Test {
         FreePakDirectory();
         ClosePaqArchive();
         paqPresent = 0;  // the program never opens an asset after closing; the next test does
-        fs::current_path(home);
-        fs::remove_all(dir);
+        dir.reset();
     }
 
     struct {
@@ -101,32 +101,56 @@ class RunShowHere : public ::testing::Test {
         mouse_c* mouse;
         eventmanager_c* events;
     } saved{};
-    std::string dir;
-    fs::path home;
+    // The show on this input script, watched from its start (start).
+    std::vector<moment_t> Run(const char* script) {
+        machine::ParseInputScript(script, "test");
+        std::vector<moment_t> seen;
+        journal = &seen;
+        start = machine::sim::Now_ns();
+        RunShow();
+        journal = nullptr;
+        return seen;
+    }
+
+    std::unique_ptr<testdir_t> dir;
+    int64_t resetAt_ns = 0;
+    int64_t start = 0;
 };
+
+// Picture number (0, 1, ... in the order they came up) and song, each change once, for the
+// moments before the given time since start_ns.
+std::vector<std::pair<int, int32_t>> Steps(const std::vector<moment_t>& seen, int64_t start_ns,
+                                           int64_t until_ns, std::vector<const void*>* pictures) {
+    std::vector<std::pair<int, int32_t>> steps;
+    for (const moment_t& m : seen) {
+        if (m.at_ns - start_ns >= until_ns) break;
+        if (!m.picture) continue;
+        if (pictures->empty() || pictures->back() != m.picture) pictures->push_back(m.picture);
+        const int picture = static_cast<int>(pictures->size()) - 1;
+        if (steps.empty() || steps.back() != std::make_pair(picture, m.song)) {
+            steps.emplace_back(picture, m.song);
+        }
+    }
+    return steps;
+}
+
+bool SongEverWanted(const std::vector<moment_t>& seen, int32_t song) {
+    for (const moment_t& m : seen) {
+        if (m.wanted == song) return true;
+    }
+    return false;
+}
 
 TEST_F(RunShowHere, LeftKeyFadesToSlideEightThenTheSongChanges) {
     // A key left over from the intro must not count.
     machine::PushKey(0);
     machine::PushKey(75);
-    machine::ParseInputScript("1.0 key left\n3.0 key esc\n", "test");
-    std::vector<moment_t> seen;
-    journal = &seen;
-    const int64_t start = machine::sim::Now_ns();
-    RunShow();
-    journal = nullptr;
+    // Esc leaves the show; the credits that follow wait for a key.
+    const std::vector<moment_t> seen = Run("1.0 key left\n3.0 key esc\n3.5 key space\n");
 
     // Slide 9 with song 0, then slide 8 (still song 0 through the picture's fade), then song 1.
-    std::vector<std::pair<int, int32_t>> steps;  // picture number (0, 1, ...), song
     std::vector<const void*> pictures;
-    for (const moment_t& m : seen) {
-        if (!m.picture) continue;
-        if (pictures.empty() || pictures.back() != m.picture) pictures.push_back(m.picture);
-        const int picture = static_cast<int>(pictures.size()) - 1;
-        if (steps.empty() || steps.back() != std::make_pair(picture, m.song)) {
-            steps.emplace_back(picture, m.song);
-        }
-    }
+    const auto steps = Steps(seen, start, 3'000'000'000, &pictures);
     const std::vector<std::pair<int, int32_t>> expected = {{0, -1}, {0, 0}, {1, 0}, {1, 1}};
     EXPECT_EQ(steps, expected);
 
@@ -142,9 +166,23 @@ TEST_F(RunShowHere, LeftKeyFadesToSlideEightThenTheSongChanges) {
     EXPECT_LT(secondPicture, 1'700'000'000);
     EXPECT_GT(songOne, secondPicture + 300'000'000);
     EXPECT_LT(songOne, secondPicture + 1'500'000'000);
-    EXPECT_EQ(wantedSong, 1);
+    EXPECT_TRUE(SongEverWanted(seen, 2)) << "the credits played their song";
+    EXPECT_EQ(wantedSong, -1) << "the outro ends by asking for silence";
     EXPECT_EQ(uiRoot, nullptr) << "the widgets are gone with the show";
     EXPECT_EQ(slidePictureWidget, nullptr);
+    EXPECT_EQ(MaxErrorLevel(), 0);
+}
+
+TEST_F(RunShowHere, DegreeKeyEndsTheShowWithoutTheCredits) {
+    // The credits would wait for a key that never comes; the PC's break ends such a wait
+    // (and fails the test) long before the scroll would be over.
+    machine::sim::SetLimit_ns(machine::sim::Now_ns() - resetAt_ns + 20'000'000'000);
+    const std::vector<moment_t> seen = Run("1.0 key 248\n");
+
+    EXPECT_LT(machine::sim::Now_ns() - start, 2'000'000'000) << "ended at the key";
+    EXPECT_FALSE(SongEverWanted(seen, 2)) << "the credits' song never started";
+    EXPECT_EQ(wantedSong, 0) << "the last wish is slide 9's song, not the outro's silence";
+    EXPECT_EQ(uiRoot, nullptr);
     EXPECT_EQ(MaxErrorLevel(), 0);
 }
 

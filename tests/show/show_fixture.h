@@ -10,6 +10,7 @@
 #include "gfx/font.h"
 #include "gfx/gfx_helpers.h"
 #include "gfx/image.h"
+#include "support/events.h"
 
 inline image_c* MakePicture(int w, int h, uint32_t colour) {
     auto* picture = new image_c(w, h, 32);
@@ -52,12 +53,3 @@ class WidgetTest : public ::testing::Test {
     vesa_c* savedVesa = nullptr;
     mouse_c* savedMouse = nullptr;
 };
-
-inline event_t Event(uint8_t kind, int32_t x, int32_t y, int32_t buttons = 0) {
-    event_t e;
-    e.kind = kind;
-    e.x = x;
-    e.y = y;
-    e.buttons = buttons;
-    return e;
-}

@@ -1,6 +1,5 @@
 // The slide change on the simulated PC: markers, texts, the picture and its cross-fade,
 // and the song that goes with the slide.
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -26,7 +25,7 @@
 #include "report/slides.h"
 #include "show/show_assets.h"
 #include "show/show_fixture.h"
-#include "support/subprocess.h"
+#include "support/testdir.h"
 
 namespace {
 
@@ -82,12 +81,8 @@ class SlideScreen : public ::testing::Test {
         musicVolume = targetVolume = 0;
         fineTimeUsers = 0;
 
-        dir = MakeTempDir("slides");
-        ASSERT_FALSE(dir.empty());
-        char here[4096];
-        ASSERT_NE(getcwd(here, sizeof here), nullptr);
-        home = here;
-        ASSERT_EQ(chdir(dir.c_str()), 0);
+        folder = std::make_unique<testdir_t>(testdir_t::ENTER);
+        dir = folder->path();
 
         vesa = new vesa_c;
         ASSERT_EQ(vesa->SetMode(640, 480, 32), 1);
@@ -103,10 +98,7 @@ class SlideScreen : public ::testing::Test {
         mouse = savedMouse;
         cpuVendor = savedVendor;
         FreeFont();
-        if (!home.empty()) {
-            EXPECT_EQ(chdir(home.c_str()), 0);
-        }
-        if (!dir.empty()) std::filesystem::remove_all(dir);
+        folder.reset();
     }
 
     void Write(const std::string& name, const std::vector<uint8_t>& bytes) {
@@ -159,8 +151,8 @@ class SlideScreen : public ::testing::Test {
         EXPECT_EQ(wrong, 0);
     }
 
+    std::unique_ptr<testdir_t> folder;
     std::string dir;
-    std::string home;
     vesa_c* savedVesa = nullptr;
     mouse_c* savedMouse = nullptr;
     uint8_t savedVendor = 0;
@@ -199,10 +191,15 @@ TEST_F(SlideScreen, NextSlideCrossFadesForHalfASecondAndReplacesThePicture) {
     while (place->widget != first) place = place->next;
 
     // Watch the screen at the picture's corner during the fade.
+    // And the fade factor of the frame: the table's entry for -256 holds its negative.
     static std::vector<int>* samples = nullptr;
+    static std::vector<int>* factors = nullptr;
     static bool hooked = false;
     std::vector<int> seen;
+    std::vector<int> weights;
     samples = &seen;
+    factors = &weights;
+    FillFadeTable(0);
     if (!hooked) {
         hooked = true;
         machine::AddServiceHook(1000, [](int64_t) {
@@ -210,11 +207,13 @@ TEST_F(SlideScreen, NextSlideCrossFadesForHalfASecondAndReplacesThePicture) {
             const uint8_t* p =
                 vesa->frameBuffer + (SLIDE_PICTURE_Y * 640 + SLIDE_PICTURE_X + 7) * 4;
             samples->push_back(p[1]);
+            factors->push_back(-fadeTable[256]);
         });
     }
     const int64_t before = machine::sim::Now_ns();
     EXPECT_EQ(ShowSlide(10), 1);
     samples = nullptr;
+    factors = nullptr;
     const int64_t took = machine::sim::Now_ns() - before;
     EXPECT_GE(took, 490'000'000);
     EXPECT_LT(took, 700'000'000);
@@ -236,6 +235,14 @@ TEST_F(SlideScreen, NextSlideCrossFadesForHalfASecondAndReplacesThePicture) {
     const auto between =
         std::count_if(seen.begin(), seen.end(), [&](int v) { return v < a - 1 && v > b; });
     EXPECT_GT(between, 100) << "frames of the fade itself reached the screen";
+
+    // The old picture's weight is (255 - a) / 256: it starts at 255 with a = 0, never
+    // reaches 256 (the old picture unchanged), and falls from there.
+    ASSERT_FALSE(weights.empty());
+    EXPECT_EQ(*std::max_element(weights.begin(), weights.end()), 255);
+    const auto fading = std::find_if(weights.begin(), weights.end(), [](int k) { return k != 0; });
+    EXPECT_TRUE(std::is_sorted(fading, weights.end(), std::greater<int>()));
+    EXPECT_GE(*std::min_element(weights.begin(), weights.end()), 0);
 }
 
 TEST_F(SlideScreen, MissingPhotographKeepsTheSlideButChangesTheSong) {

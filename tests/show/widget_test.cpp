@@ -256,6 +256,29 @@ TEST_F(TextBoxTest, DraggingScrollsWithinTheText) {
     }
 }
 
+TEST_F(TextBoxTest, DraggingRepaintsTheBoxOverWhatLiesBehind) {
+    image_c screen(60, 40, 32);
+    container_c root(&screen, nullptr, point_c(0, 0));
+    root.AddChild(new imagebutton_c(&screen, &root, point_c(0, 0), MakePicture(60, 40, BACKGROUND),
+                                    0, nullptr));
+    // "A A" is 22 wide (letters at 0..7 and 14..21) in a box 10 wide.
+    auto* box =
+        new textbox_c(&screen, &root, point_c(20, 10), "A A", rect_c(20, 10, 30, 30, 10, 20));
+    root.AddChild(box);
+    root.Draw(RectWhole());
+    const uint32_t ink = 0xFFFEFEFEu;
+    ASSERT_EQ(PixelAt(screen, 27, 15), ink);
+
+    box->HandleEvent(Event(EVENT_LEFT_DOWN, 25, 15, 1));
+    box->HandleEvent(Event(EVENT_MOVE, 20, 15, 1));
+    ASSERT_EQ(box->scroll.x, 5);
+    // Shifted left by 5: the first letter ends at 22, the gap runs to 28, the second begins.
+    for (int x = 18; x < 32; ++x) {
+        const bool inked = (x >= 20 && x <= 22) || x == 29;
+        EXPECT_EQ(PixelAt(screen, x, 15), inked ? ink : BACKGROUND) << "x " << x;
+    }
+}
+
 TEST_F(TextBoxTest, OnlyAPressInsideTheBoxStartsADrag) {
     image_c screen(200, 200, 32);
     const std::string text = Block(1, 8);

@@ -1,0 +1,18 @@
+// Whether the frame buffer changed since it was last shown, as a compositor knows it: a
+// refresh hands the host a frame only when there is something new to see, so a still
+// screen costs no uploads and no drawing. Shared by every host; the refresh decides.
+#pragma once
+
+#include "platform/hostvideo.h"
+
+namespace machine {
+
+// True when the frame buffer differs from the frame last reported as changed (or none was
+// reported since the mode was set); that frame is then remembered, and the rows that
+// differ are *firstRow to *firstRow + *rowCount - 1 (the whole screen for a new mode).
+bool FrameChanged(const displaystate_t& display, int* firstRow = nullptr, int* rowCount = nullptr);
+
+// Nothing shown yet: the next FrameChanged is true (a new mode, a reset).
+void ForgetFrame();
+
+}  // namespace machine

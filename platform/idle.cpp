@@ -1,0 +1,57 @@
+#include "platform/idle.h"
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+namespace machine {
+namespace {
+
+std::vector<idledeadline_t>& Deadlines() {
+    static std::vector<idledeadline_t> deadlines;
+    return deadlines;
+}
+
+// Input may arrive from a host callback, so the count is atomic.
+std::atomic<uint64_t> inputSerial{0};
+uint64_t seenSerial = 0;
+int64_t pollTimes[kIdlePolls] = {};
+int emptyPolls = 0;
+
+}  // namespace
+
+void AddIdleDeadline(idledeadline_t deadline) {
+    Deadlines().push_back(deadline);
+}
+
+void NoteInput() {
+    inputSerial.fetch_add(1, std::memory_order_relaxed);
+}
+
+int64_t IdlePoll(int64_t now_ns, bool busy) {
+    const uint64_t serial = inputSerial.load(std::memory_order_relaxed);
+    if (busy || serial != seenSerial) {
+        seenSerial = serial;
+        emptyPolls = 0;
+        return 0;
+    }
+    pollTimes[emptyPolls % kIdlePolls] = now_ns;
+    ++emptyPolls;
+    if (emptyPolls < kIdlePolls) return 0;
+    // The oldest of the last few empty polls: a loop that spins has made them all within
+    // a moment.
+    const int64_t oldest = pollTimes[emptyPolls % kIdlePolls];
+    if (now_ns - oldest > kIdleSpin_ns) return 0;
+    int64_t until = now_ns + kIdleWaitMax_ns;
+    for (const idledeadline_t deadline : Deadlines()) until = std::min(until, deadline(now_ns));
+    emptyPolls = 0;
+    const int64_t wait = until - now_ns;
+    return wait >= kIdleWaitMin_ns ? wait : 0;
+}
+
+void ResetIdle() {
+    seenSerial = inputSerial.load(std::memory_order_relaxed);
+    emptyPolls = 0;
+}
+
+}  // namespace machine

@@ -1,0 +1,97 @@
+// How a run ends from outside, and the simulated PC's surroundings: SIGINT and SIGTERM to
+// kw3sim end the run through the program's shutdown (the log, the exit text, a complete
+// audio.wav), and its environment values are bounded.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "support/subprocess.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A folder with the default show's archives, or "" when the content is not built.
+std::string ShowDir(const char* tag) {
+    const fs::path build = KW3_BINARY_DIR;
+    if (!fs::exists(build / "kw3.pak") || !fs::exists(build / "kw3.paq")) return "";
+    const std::string dir = MakeTempDir(tag);
+    fs::copy_file(build / "kw3.pak", fs::path(dir) / "kw3.pak");
+    fs::copy_file(build / "kw3.paq", fs::path(dir) / "kw3.paq");
+    return dir;
+}
+
+uint32_t Le32(const std::string& s, size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(s[at + static_cast<size_t>(i)]);
+    return v;
+}
+
+TEST(SimSignals, InterruptAndTerminateEndTheRunThroughShutdown) {
+    for (const char* signal : {"INT", "TERM"}) {
+        SCOPED_TRACE(signal);
+        const std::string dir = ShowDir("signal");
+        if (dir.empty()) GTEST_SKIP() << "the default content is not built";
+        // The show waits for the posing time, an hour; the signal comes a second in.
+        const runresult_t r = RunProgram(
+            "timeout", std::string("--preserve-status -s ") + signal + " 1 '" + KW3SIM_PATH + "'",
+            dir, "KW3_CAPTURE=" + dir + "/cap KW3_CAPTURE_FRAMES=0 KW3_SIM_LIMIT=100000");
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(r.out.rfind("VORN-KW3-REPORT 1.2\n", 0), 0u) << r.out;
+        EXPECT_NE(r.out.find("have a nice, healthy dos.\n"), std::string::npos) << r.out;
+        std::ifstream in(dir + "/cap/audio.wav", std::ios::binary);
+        const std::string wav((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+        ASSERT_GT(wav.size(), 44u);
+        EXPECT_EQ(Le32(wav, 4), wav.size() - 8);
+        EXPECT_EQ(Le32(wav, 40), wav.size() - 44);
+        fs::remove_all(dir);
+    }
+}
+
+// Out of range or not a number: said once on stderr, the default used. Before, 10^10 s
+// overflowed and ended the run at its first service point.
+TEST(SimEnvironment, LimitAndStepAreBounded) {
+    struct envcase_t {
+        const char* env;
+        const char* message;  // "" for none
+    };
+    const envcase_t cases[] = {
+        {"KW3_SIM_LIMIT=10000000000",
+         "kw3sim: KW3_SIM_LIMIT wants a whole number of seconds from 1 to 1000000; using 900\n"},
+        {"KW3_SIM_LIMIT=0", "KW3_SIM_LIMIT wants"},
+        {"KW3_SIM_LIMIT=-3", "KW3_SIM_LIMIT wants"},
+        {"KW3_SIM_LIMIT=12s", "KW3_SIM_LIMIT wants"},
+        {"KW3_SIM_LIMIT=99999999999999999999", "KW3_SIM_LIMIT wants"},
+        {"KW3_SIM_LIMIT=1000000", ""},
+        {"KW3_SIM_STEP_US=0",
+         "kw3sim: KW3_SIM_STEP_US wants a whole number of microseconds from 1 to 1000000; "
+         "using 1000\n"},
+        {"KW3_SIM_STEP_US=10000000", "KW3_SIM_STEP_US wants"},
+        {"KW3_SIM_STEP_US=fast", "KW3_SIM_STEP_US wants"},
+        {"KW3_SIM_STEP_US=500", ""},
+    };
+    const std::string dir = MakeTempDir("env");
+    std::ofstream(dir + "/close.txt") << "0.5 close\n";
+    for (const envcase_t& c : cases) {
+        SCOPED_TRACE(c.env);
+        // Without archives the start-up stops at the cursor picture; the close ends a run
+        // that got further.
+        const runresult_t r = RunProgram(KW3SIM_PATH, "-nosound", dir,
+                                         std::string(c.env) + " KW3_PLAYBACK=close.txt");
+        EXPECT_EQ(r.status, 2) << r.out << r.err;
+        EXPECT_NE(r.out.find("have a nice, healthy dos.\n"), std::string::npos);
+        if (*c.message) {
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        } else {
+            EXPECT_EQ(r.err, "");
+        }
+    }
+    fs::remove_all(dir);
+}
+
+}  // namespace

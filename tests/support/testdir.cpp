@@ -1,0 +1,47 @@
+#include "support/testdir.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "support/subprocess.h"
+
+namespace {
+
+// The test's name, with what a file name should not hold made plain.
+std::string TestTag() {
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    std::string tag = test ? std::string(test->test_suite_name()) + "." + test->name() : "test";
+    for (char& c : tag) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '.' || c == '_';
+        if (!plain) c = '_';
+    }
+    return tag.substr(0, 80);
+}
+
+}  // namespace
+
+testdir_t::testdir_t(enter_t how) {
+    path_ = MakeTempDir(TestTag());
+    if (path_.empty()) {
+        ADD_FAILURE() << "cannot make a folder under " << std::filesystem::temp_directory_path();
+        return;
+    }
+    if (how == ENTER) {
+        char here[4096];
+        if (!getcwd(here, sizeof here) || chdir(path_.c_str()) != 0) {
+            ADD_FAILURE() << "cannot enter " << path_;
+            return;
+        }
+        home_ = here;
+    }
+}
+
+testdir_t::~testdir_t() {
+    if (!home_.empty() && chdir(home_.c_str()) != 0) ADD_FAILURE() << "cannot return to " << home_;
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+}
