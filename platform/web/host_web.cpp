@@ -5,6 +5,7 @@
 #include <emscripten.h>
 
 #include "platform/host.h"
+#include "platform/idle.h"
 #include "platform/inputscript.h"
 #include "platform/keyboard.h"
 #include "platform/pc.h"
@@ -30,6 +31,10 @@ constexpr int kEventsPerPump = 64;
 
 // Resolves at the page's next display frame; idle != 0 also wakes on input.
 EM_ASYNC_JS(void, kw3_yield, (int idle), { await Module.kw3host.yield(idle); });
+
+// Resolves after about ms milliseconds (exact: no later than the browser's timers allow),
+// or at the next input.
+EM_ASYNC_JS(void, kw3_rest, (double ms, int exact), { await Module.kw3host.rest(ms, exact); });
 
 EM_JS(int, kw3_take_input, (int* events, int max), {
     const taken = Module.kw3host.takeInput(max);
@@ -81,6 +86,15 @@ void Pump() {
 bool Idle() {
     Yield(1);
     return true;
+}
+
+// The browser's timers count in whole milliseconds; a shorter rest would come back late
+// and could miss a retrace edge, so it is spent polling as before. A rest of the longest
+// kind has nothing due behind it and may come back a little late.
+void IdleWait(int64_t wait_ns) {
+    if (wait_ns < 1'000'000) return;
+    kw3_rest(static_cast<double>(wait_ns / 1'000'000), wait_ns < kIdleWaitMax_ns);
+    lastYield_ms = emscripten_get_now();
 }
 
 void Quit() {

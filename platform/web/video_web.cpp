@@ -13,10 +13,12 @@ namespace {
 std::vector<uint32_t> rgba;  // bytes red, green, blue, alpha: the canvas's own order
 
 EM_JS(void, kw3_video_open, (int width, int height), { Module.kw3host.videoOpen(width, height); });
-EM_JS(void, kw3_video_present, (const uint32_t* pixels, int width, int height), {
-    Module.kw3host.videoPresent(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4),
-                                width, height);
-});
+EM_JS(void, kw3_video_present,
+      (const uint32_t* pixels, int width, int height, int firstRow, int rowCount), {
+          Module.kw3host.videoPresent(
+              new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height,
+              firstRow, rowCount);
+      });
 EM_JS(void, kw3_video_close, (), { Module.kw3host.videoClose(); });
 
 uint32_t Widen5(unsigned v) {
@@ -28,10 +30,10 @@ uint32_t Widen6(unsigned v) {
 
 // As a monitor shows each mode (the same widening as platform/capture): 5- and 6-bit
 // channels repeat their top bits, so full intensity stays full.
-void Convert(const displaystate_t& d) {
+void Convert(const displaystate_t& d, int firstRow, int rowCount) {
     rgba.resize(static_cast<size_t>(d.width) * d.height);
-    uint32_t* out = rgba.data();
-    for (int y = 0; y < d.height; ++y) {
+    uint32_t* out = rgba.data() + static_cast<size_t>(firstRow) * d.width;
+    for (int y = firstRow; y < firstRow + rowCount; ++y) {
         const uint8_t* row = d.pixels + static_cast<size_t>(y) * d.bytesPerScanLine;
         switch (d.bitsPerPixel) {
             case 32:
@@ -69,14 +71,20 @@ void Convert(const displaystate_t& d) {
 
 }  // namespace
 
-void VideoOpen(const displaystate_t& d) {
+bool VideoOpen(const displaystate_t& d) {
     kw3_video_open(d.width, d.height);
+    rgba.assign(static_cast<size_t>(d.width) * d.height, 0xFF000000u);
+    return true;
 }
 
-void VideoPresent(const displaystate_t& d) {
+// Only the rows that changed are converted and put on the canvas.
+void VideoPresent(const displaystate_t& d, int firstRow, int rowCount) {
     if (!d.graphics || !d.pixels) return;
-    Convert(d);
-    kw3_video_present(rgba.data(), d.width, d.height);
+    if (firstRow < 0) firstRow = 0;
+    if (rowCount > d.height - firstRow) rowCount = d.height - firstRow;
+    if (rowCount <= 0) return;
+    Convert(d, firstRow, rowCount);
+    kw3_video_present(rgba.data(), d.width, d.height, firstRow, rowCount);
 }
 
 void VideoClose() {

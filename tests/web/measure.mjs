@@ -64,7 +64,7 @@ const { browser, close } = await launch();
 try {
   const page = await browser.newPage();
   await page.setViewport({ width: 1300, height: 1010 });
-  await page.goto(server.url, { waitUntil: 'load' });
+  await page.goto(server.url + (process.env.KW3_ARGS ? '?args=' + encodeURIComponent(process.env.KW3_ARGS) : ''), { waitUntil: 'load' });
   await page.waitForFunction('window.kw3 && kw3.firstFrameAt !== null', { timeout: 60000 });
   const load = await page.evaluate('({ first: kw3.firstFrameAt, main: kw3.startedAt, mode: kw3.videoOpenedAt })');
   const box = await (await page.$('#screen')).boundingBox();
@@ -88,6 +88,7 @@ try {
   const pid = browser.process().pid;
   const pids = processTree(pid);
   const t0 = await now();
+  const rest0 = await page.evaluate('({ n: kw3.rests, ms: kw3.restMs })');
   const all0 = cpuTicks(pids), renderer0 = cpuTicks(pids, '--type=renderer');
   const wall0 = process.hrtime.bigint();
   await sleep(idleSeconds * 1000);
@@ -95,6 +96,7 @@ try {
   const wall = Number(process.hrtime.bigint() - wall0) / 1e9;
   const t1 = await now();
   const idleFrames = await framesBetween(t0, t1);
+  const rest1 = await page.evaluate('({ n: kw3.rests, ms: kw3.restMs })');
   const audio = await page.evaluate('kw3.audioLevel()');
 
   const share = (ticks) => `${(100 * ticks / TICK_HZ / wall).toFixed(1)} %`;
@@ -108,6 +110,8 @@ try {
   console.log(`frames per second, idle show:  ${(idleFrames / ((t1 - t0) / 1000)).toFixed(1)}`);
   console.log(`CPU in the idle show (${idleSeconds} s):   ${share(all1 - all0)} of a core for all of ` +
               `Chromium, ${share(renderer1 - renderer0)} for the page's renderer`);
+  console.log(`rests in the idle show:        ${((rest1.n - rest0.n) / ((t1 - t0) / 1000)).toFixed(0)} a second, ` +
+              `${(100 * (rest1.ms - rest0.ms) / (t1 - t0)).toFixed(1)} % of the time`);
   console.log(`audio: ${audio.state}, ${audio.underruns} underruns, peak ${audio.peak.toFixed(3)}`);
 } finally {
   await close();

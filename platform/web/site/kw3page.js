@@ -27,8 +27,10 @@
     startedAt: null,      // performance.now() when main began
     videoOpenedAt: null,  // when the program set its graphics mode
     firstFrameAt: null,   // when the first frame was put on the canvas
-    frames: 0,            // frames put on the canvas
+    frames: 0,            // frames put on the canvas (only changed ones are)
     frameTimes: [],       // their times, the last few thousand
+    rests: 0,             // short rests of a program that only polls, and their time
+    restMs: 0,
     exitStatus: null,
     output: '',           // everything the program wrote to its console
     onFrame: [],          // functions (pixels, width, height, time) called at each frame
@@ -343,21 +345,30 @@
           }
         });
       },
-      // A short rest of the program, which only polls. The timer is set from a message
-      // task, not from the timer that resumed the program, so the browser does not stretch
-      // chained short timers to 4 ms; input ends the rest early.
-      rest(ms) {
+      // A short rest of the program, which only polls; input ends it early. The browser
+      // stretches chained timers to 4 ms, harmless for a rest of the longest kind (nothing
+      // the program polls for is due), so those are plain timers. A rest cut short by
+      // something due soon (a retrace edge) sets its timer from a message task instead,
+      // where no chain is counted.
+      rest(ms, exact) {
+        const from = performance.now();
         return new Promise((resolve) => {
           let finished = false;
           const finish = () => {
             if (finished) return;
             finished = true;
+            ++kw3.rests;
+            kw3.restMs += performance.now() - from;
             if (wake === finish) wake = null;
             resolve();
           };
           wake = finish;
-          restChannel.port1.onmessage = () => setTimeout(finish, ms);
-          restChannel.port2.postMessage(0);
+          if (exact) {
+            restChannel.port1.onmessage = () => setTimeout(finish, ms);
+            restChannel.port2.postMessage(0);
+          } else {
+            setTimeout(finish, ms);
+          }
         });
       },
       takeInput(max) {
@@ -374,8 +385,9 @@
         layout();
         canvas.focus();
       },
-      videoPresent(pixels, width, height) {
-        context2d.putImageData(new ImageData(pixels, width, height), 0, 0);
+      videoPresent(pixels, width, height, firstRow, rowCount) {
+        context2d.putImageData(new ImageData(pixels, width, height), 0, 0,
+                               0, firstRow, width, rowCount);
         const now = performance.now();
         if (kw3.firstFrameAt === null) kw3.firstFrameAt = now;
         ++kw3.frames;
