@@ -4,8 +4,9 @@
 // and lets the page paint, take input and play sound until the next display frame.
 #include <emscripten.h>
 
+#include <algorithm>
+
 #include "platform/host.h"
-#include "platform/idle.h"
 #include "platform/inputscript.h"
 #include "platform/keyboard.h"
 #include "platform/pc.h"
@@ -32,9 +33,8 @@ constexpr int kEventsPerPump = 64;
 // Resolves at the page's next display frame; idle != 0 also wakes on input.
 EM_ASYNC_JS(void, kw3_yield, (int idle), { await Module.kw3host.yield(idle); });
 
-// Resolves after about ms milliseconds (exact: no later than the browser's timers allow),
-// or at the next input.
-EM_ASYNC_JS(void, kw3_rest, (double ms, int exact), { await Module.kw3host.rest(ms, exact); });
+// Resolves after about ms milliseconds, or at the next input.
+EM_ASYNC_JS(void, kw3_rest, (double ms), { await Module.kw3host.rest(ms); });
 
 EM_JS(int, kw3_take_input, (int* events, int max), {
     const taken = Module.kw3host.takeInput(max);
@@ -88,12 +88,14 @@ bool Idle() {
     return true;
 }
 
-// The browser's timers count in whole milliseconds; a shorter rest would come back late
-// and could miss a retrace edge, so it is spent polling as before. A rest of the longest
-// kind has nothing due behind it and may come back a little late.
+// The browser's timers count in whole milliseconds and come back a few tenths late, so a
+// rest asks for the whole milliseconds that fit with half a millisecond to spare, and at
+// least one; a rest shorter than that is spent polling as before. Later rests would space
+// the show's passes wider than the desktop's and slow the music's fade steps.
 void IdleWait(int64_t wait_ns) {
     if (wait_ns < 1'000'000) return;
-    kw3_rest(static_cast<double>(wait_ns / 1'000'000), wait_ns < kIdleWaitMax_ns);
+    const int64_t ms = std::max<int64_t>(1, (wait_ns - 500'000) / 1'000'000);
+    kw3_rest(static_cast<double>(ms));
     lastYield_ms = emscripten_get_now();
 }
 

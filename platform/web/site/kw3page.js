@@ -345,12 +345,11 @@
           }
         });
       },
-      // A short rest of the program, which only polls; input ends it early. The browser
-      // stretches chained timers to 4 ms, harmless for a rest of the longest kind (nothing
-      // the program polls for is due), so those are plain timers. A rest cut short by
-      // something due soon (a retrace edge) sets its timer from a message task instead,
-      // where no chain is counted.
-      rest(ms, exact) {
+      // A short rest of the program, which only polls; input ends it early. The timer is
+      // set from a message task, not from the timer that resumed the program: the browser
+      // stretches chained timers to 4 ms, and rests that long would space the show's
+      // passes wider than the 6 ms steps of the music's fades, which would then slow down.
+      rest(ms) {
         const from = performance.now();
         return new Promise((resolve) => {
           let finished = false;
@@ -363,12 +362,8 @@
             resolve();
           };
           wake = finish;
-          if (exact) {
-            restChannel.port1.onmessage = () => setTimeout(finish, ms);
-            restChannel.port2.postMessage(0);
-          } else {
-            setTimeout(finish, ms);
-          }
+          restChannel.port1.onmessage = () => setTimeout(finish, ms);
+          restChannel.port2.postMessage(0);
         });
       },
       takeInput(max) {
