@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/host.h"
@@ -101,6 +102,11 @@ void WaitForEvent(int ms) {
 
 void Boot(int, char**) {
     bootTime = clock_t_::now();
+    // Mesa's software rasterizer starts a thread per core to draw one 640x480 picture a
+    // frame; the hand-offs between them cost more than the drawing (the scrolling credits
+    // took a third of a core under Xvfb, half of it in those threads). Two are plenty. A
+    // value the user set stays, and a hardware driver never reads it.
+    setenv("LP_NUM_THREADS", "2", 0);
     // SDL turns Ctrl-C at the terminal, SIGTERM and the window's close button into
     // SDL_QUIT; all of them raise the break, as Ctrl-C in the window does.
     if (SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER) == 0) {
