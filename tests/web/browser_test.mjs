@@ -184,6 +184,9 @@ async function wholeRun(page) {
   const scale = box.width / 640;
   check(Number.isInteger(scale) && scale >= 2 && box.height === 480 * scale,
         'the screen is shown at a whole scale', `${box.width}x${box.height}`);
+  const look = await canvas.evaluate((c) => [getComputedStyle(c).cursor, getComputedStyle(c).imageRendering]);
+  check(look[0] === 'none' && look[1] === 'pixelated',
+        "the system's cursor is hidden over the screen, which is scaled without smoothing", look.join(', '));
   // The first click only starts the sound; it is made where it touches nothing of the show
   // and leaves the program's cursor in a corner, away from the photographs.
   await page.mouse.click(box.x + 635.5 * scale, box.y + 478.5 * scale);
