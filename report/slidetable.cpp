@@ -15,21 +15,23 @@ const slide_t slideTable[SLIDE_COUNT] = {
      1},
     {"002.JPG", "Fernmoos valley line\nFriday, 11:55",
      "Counting heads by the lit windows: fourteen people,\n"
-     "two computers each, one sledge.",
+     "two computers each, and never enough hands.",
      1},
-    {"003.JPG", "Post bus to Glimmerau\nFriday, 12:30",
+    {"003.JPG", "Post bus, Fernmoos\nFriday, 12:30",
      "The last stretch by bus. The driver has seen a demo group before,\n"
      "he says, and he still lets us on.",
      1},
-    {"003a.JPG", "Road up to Glimmerau\nFriday, 12:50",
+    {"003a.JPG", "Road up to Oberfirn\nFriday, 12:50",
      "Hairpin after hairpin along the slope.\n"
      "The monitors in the back rattle at every bend.",
      1},
-    {"003b.JPG", "Above Glimmerau\nFriday, 13:05",
-     "The first look at the village: half a metre of fresh snow\n"
-     "and a sign that says \"Gr\x81\xE1 Gott\". We decide it means us.",
+    {"003b.JPG", "Above Oberfirn\nFriday, 13:05",
+     "The first look at the village: half a metre of fresh snow on every roof\n"
+     "and the village hall right in the middle. We decide it is waiting for us.",
      1},
-    {"005.JPG", "Glimmerau street\nFriday, 16:10",
+    {"005.JPG",
+     "Oberfirn, Dorfstra\xE1"
+     "e\nFriday, 16:10",
      "The village street at dusk. Every window is lit,\n"
      "every roof wears a white cap.",
      1},
@@ -39,19 +41,21 @@ const slide_t slideTable[SLIDE_COUNT] = {
      "We try to explain; she brings more cheese.",
      1},
     {"003c.JPG", "In front of the hall\nFriday, 17:00",
-     "Unloading: computers, monitors, boxes of cables and one crate of tea.", 1},
+     "Unloading the bus: computers, monitors, boxes of cables\n"
+     "and one crate of tea, all in a pile in the snow.",
+     1},
     {"004.JPG", "In front of the hall\nFriday, 17:15",
-     "Carrying the monitors through the snow. Somebody suggests building a lift.\n"
-     "Somebody else suggests carrying faster.",
+     "Carrying the monitors through the snow to the door. Somebody suggests\n"
+     "building a lift. Somebody else suggests carrying faster.",
      1},
     {"100.JPG", "Village hall\nFriday, 17:40",
-     "The village hall at dusk, light in every window. KW3 has begun.\n"
-     "VORN welcomes every visitor with a hot tea and an extension cord.",
+     "The village hall at dusk, light in every window. In an hour the doors open;\n"
+     "VORN has a hot tea and an extension cord ready for every visitor.",
      0},
 
     // Chapter 1: the hall and its big screen.
     {"101.JPG", "Hall, main room\nFriday, 18:00",
-     "The empty hall: rows of tables, chairs in piles, the big screen still dark.", 0},
+     "The empty hall: rows of tables, night outside, the big screen still dark.", 0},
     {"101a.JPG", "Hall, main room\nFriday, 18:30",
      "The first tables are taken.\n"
      "The first hour goes on deciding who sits by the heater.",
@@ -72,16 +76,16 @@ const slide_t slideTable[SLIDE_COUNT] = {
      "Most entries are not even started.",
      0},
     {"203.JPG", "Hall, main room\nFriday, 22:15",
-     "Next door a dragon grows in a paint program, one pixel at a time.", 0},
+     "Next door a picture grows in a paint program, one pixel at a time.", 0},
     {"203a.JPG", "Hall, main room\nFriday, 22:40",
      "A tracker on screen: the music for the big demo is being written right here.", 0},
     {"204.JPG", "Hall, big screen\nFriday, 23:30",
      "The big screen: four by three metres of white cloth lent by the choir.\n"
      "All night it shows whatever somebody has just finished.",
      0},
-    {"204a.JPG", "Hall, big screen\nFriday, 23:30",
-     "The big screen: four by three metres of white cloth lent by the choir.\n"
-     "All night it shows whatever somebody has just finished.",
+    {"204a.JPG", "Hall, big screen\nFriday, 23:50",
+     "A tunnel on the big screen: somebody finished a routine\n"
+     "and could not wait until the competition to show it.",
      0},
     {"204c.JPG", "Hall, main room\nSaturday, 00:30",
      "The full hall with the big screen lit. Not a free chair left.", 0},
@@ -93,9 +97,9 @@ const slide_t slideTable[SLIDE_COUNT] = {
      "The hall at night, only the monitors glowing.\n"
      "Half the hall sleeps under the tables, the other half pretends not to.",
      0},
-    {"206.JPG", "Hall, main room\nSaturday, 03:40",
-     "The hall at night, only the monitors glowing.\n"
-     "Half the hall sleeps under the tables, the other half pretends not to.",
+    {"206.JPG", "Hall, main room\nSaturday, 04:10",
+     "Further forward the screens are all the light there is.\n"
+     "The big screen plays on for nobody in particular.",
      0},
     {"207.JPG", "Hall, main room\nSaturday, 05:00",
      "Late, or early: a monitor full of code and an empty cup.\n"
@@ -106,9 +110,11 @@ const slide_t slideTable[SLIDE_COUNT] = {
      "Nobody knows which cable is whose any more.",
      2},
     {"209.JPG", "Hall, main room\nSaturday, 11:00",
-     "Morning light in the hall, and people still coding. The deadline is at seven.", 2},
-    {"210.JPG", "Hall, big screen\nSaturday, 19:00",
-     "Deadline. Every entry is in, and a starfield waits on the big screen.", 2},
+     "Daylight again, and people still coding. The deadline is at seven.", 2},
+    {"210.JPG", "Hall, main room\nSaturday, 19:00",
+     "Deadline. Every entry is in, the lights go down,\n"
+     "and a starfield waits on the big screen in front of a full hall.",
+     2},
 
     // Chapter 2: the competitions.
     {"300.JPG", "Hall, big screen\nSaturday, 20:00",
@@ -127,27 +133,29 @@ const slide_t slideTable[SLIDE_COUNT] = {
      "The jury of three at their table with the score sheets, very serious.", 1},
     {"305.JPG", "Hall, jury table\nSaturday, 23:00",
      "Still counting under the desk lamp:\n"
-     "paper ballots, a shoebox and a lot of crossing out.",
+     "paper ballots and a lot of crossing out.",
      1},
     {"306.JPG", "Hall, big screen\nSaturday, 23:40",
      "While the jury counts, the intro competition runs once more:\n"
      "stars in four kilobytes.",
      1},
     {"307.JPG", "Hall, stage\nSunday, 00:20",
-     "The winners on the stage: a jar of honey each, and eternal glory.\n"
-     "The honey is gone before the glory is.",
+     "The winners on the stage, the first prize held high: a jar of honey\n"
+     "and eternal glory. The honey is gone before the glory is.",
      1},
 
     // Chapter 3: the night walk.
-    {"400.JPG", "Glimmerau street\nSunday, 01:30",
-     "Too excited to sleep: twenty of us leave the hall for the night street.", 0},
+    {"400.JPG",
+     "Oberfirn, Dorfstra\xE1"
+     "e\nSunday, 01:30",
+     "Too excited to sleep: the first of us leave the hall for the night street.", 0},
     {"401.JPG", "End of the village\nSunday, 01:45",
-     "Lanterns are lit at the last house.\n"
+     "At the last house the others catch up and the lanterns are lit.\n"
      "The snow swallows every sound but our laughing.",
      0},
-    {"401a.JPG", "Path to the Sch\x94nblick\nSunday, 01:55",
+    {"401a.JPG", "Up to the Sch\x94nblick\nSunday, 01:55",
      "The lantern walk starts up the path to the Sch\x94nblick hut.", 0},
-    {"402.JPG", "Path to the Sch\x94nblick\nSunday, 02:10",
+    {"402.JPG", "Up to the Sch\x94nblick\nSunday, 02:10",
      "A line of lanterns on the slope, like a very slow scroller.", 3},
     {"403.JPG", "Below the Sch\x94nblick\nSunday, 02:30",
      "Through the snowy firs. The path is somewhere under there.", 3},
@@ -161,11 +169,11 @@ const slide_t slideTable[SLIDE_COUNT] = {
      3},
     {"406.JPG", "Above the forest\nSunday, 03:10",
      "The full moon over the peaks, bright enough to read by.", 3},
-    {"407.JPG", "Above the forest\nSunday, 03:10",
-     "The full moon over the peaks, bright enough to read by.", 3},
+    {"407.JPG", "Above the forest\nSunday, 03:20",
+     "Ten minutes on: the moon stands higher and the peaks glow blue.", 3},
     {"407a.JPG", "Sch\x94nblick hut\nSunday, 03:30",
-     "The hut at the top of the path. Closed, but its bench has a view.\n"
-     "Somebody brought a flask of Gl\x81hwein. It goes round twice and is empty.",
+     "The hut at the top of the path, one window lit: Wenna has the stove going\n"
+     "and a pot of soup on it. It goes round twice and is empty.",
      3},
     {"408.JPG", "Sch\x94nblick hut\nSunday, 03:45",
      "The village lights far below. From up here the hall looks tiny,\n"
@@ -174,10 +182,10 @@ const slide_t slideTable[SLIDE_COUNT] = {
     {"409.JPG", "Sch\x94nblick hut\nSunday, 03:50",
      "The valley by moonlight, quiet but for the wind.", 3},
     {"409a.JPG", "Sch\x94nblick hut\nSunday, 04:00",
-     "The stars again, and a few of us lying in the snow to look up.", 3},
+     "Outside again, four of us stand in the snow and look up. Nobody speaks.", 3},
     {"409b.JPG", "Below the Sch\x94nblick\nSunday, 04:20",
-     "Back down through the forest. Much faster,\n"
-     "if you brought a plastic bag to sit on.",
+     "Back down through the forest, a lantern at the front, a lantern at the end,\n"
+     "and much faster than up.",
      3},
     {"410.JPG", "Village hall\nSunday, 04:45",
      "Back at the hall, light through the windows.\n"
@@ -189,9 +197,9 @@ const slide_t slideTable[SLIDE_COUNT] = {
      "The morning after: thirty centimetres of new snow and a cloudless sky.", 3},
     {"500.JPG", "The meadow\nSunday, 10:00",
      "Footprints across the untouched field, and nobody will admit to them.\n"
-     "The children of Glimmerau are out with their sledges already.\n"
-     "We borrow one, strictly for research.\n"
-     "It comes back a little wider than it left.",
+     "The one in the red coat out there is still walking,\n"
+     "and says afterwards he was only looking for the bakery.\n"
+     "The bakery is the other way.",
      3},
     {"502.JPG", "Village square\nSunday, 10:30",
      "The village under fresh snow, blue shadows everywhere.\n"
@@ -204,9 +212,9 @@ const slide_t slideTable[SLIDE_COUNT] = {
      "Packing up. The cables that took an hour to lay\n"
      "take five minutes to tangle.",
      2},
-    {"601.JPG", "Hall, main room\nSunday, 12:00",
-     "Packing up. The cables that took an hour to lay\n"
-     "take five minutes to tangle.",
+    {"601.JPG", "Hall, main room\nSunday, 12:40",
+     "The last monitors go out the door.\n"
+     "Without us the tables look twice as long as on Friday.",
      2},
     {"602.JPG", "In front of the hall\nSunday, 13:30",
      "Loading the bus for the way home.\n"
@@ -218,8 +226,10 @@ const slide_t slideTable[SLIDE_COUNT] = {
      2},
     {"606.JPG", "Valley road\nSunday, 14:40", "The valley opens out, the mountains fall behind.",
      2},
-    {"607.JPG", "Fernmoos station\nSunday, 15:20",
-     "Changing to the train in the afternoon. It is late, and nobody minds.", 0},
+    {"607.JPG", "Fernmoos viaduct\nSunday, 15:20",
+     "From the bus to the narrow-gauge train, and over the viaduct in the sun.\n"
+     "It runs late, and nobody minds.",
+     0},
     {"609.JPG", "Fernmoos valley line\nSunday, 16:30",
      "Sunset over the peaks from the train window.\n"
      "Most of us sleep before the first stop; the rest are planning KW4.",
@@ -227,7 +237,7 @@ const slide_t slideTable[SLIDE_COUNT] = {
     {"608.JPG", "Fernmoos valley line\nSunday, 16:45",
      "The train rounds a bend into the sunset. Sch\x94n war's.", 0},
     {"603.JPG", "",
-     "The last light on the snow. Thank you, Glimmerau,\n"
+     "The last light on the snow. Thank you, Oberfirn,\n"
      "and thank you to everybody who came, helped, cooked and carried.",
      0},
     {"604.JPG", "", "The mountains behind us, almost dark. See you next winter.\n", 0},

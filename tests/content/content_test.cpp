@@ -7,6 +7,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -19,6 +20,9 @@
 #include <vector>
 
 #include <jpeglib.h>
+
+#include "io/memfile.h"
+#include "platform/ims/ims.h"
 
 namespace fs = std::filesystem;
 
@@ -202,6 +206,53 @@ TEST_F(Content, PhotographsAreAllDifferent) {
     }
 }
 
+// A photograph reduced to what a viewer compares at a glance: a greyscale thumbnail of
+// 44 x 31, each pixel the mean of a 10 x 10 block.
+std::vector<double> Thumbnail(const picture_t& p) {
+    const int tw = p.width / 10, th = p.height / 10;
+    std::vector<double> t(static_cast<size_t>(tw) * th, 0.0);
+    for (int y = 0; y < th * 10; ++y)
+        for (int x = 0; x < tw * 10; ++x) {
+            const unsigned char* px = &p.rgb[(static_cast<size_t>(y) * p.width + x) * 3];
+            t[static_cast<size_t>(y / 10) * tw + x / 10] +=
+                (0.299 * px[0] + 0.587 * px[1] + 0.114 * px[2]) / 100.0;
+        }
+    return t;
+}
+
+double Rms(const std::vector<double>& a, const std::vector<double>& b) {
+    double sum = 0;
+    for (size_t i = 0; i < a.size(); ++i) sum += (a[i] - b[i]) * (a[i] - b[i]);
+    return std::sqrt(sum / static_cast<double>(a.size()));
+}
+
+// No two photographs look alike: the closest pair still differs by this much, in grey
+// levels of 0 to 255 over their thumbnails. The same place at two moments (the empty hall
+// and the packed-up one, the night street before and after the walk) stays above it too.
+TEST_F(Content, NoTwoPhotographsLookAlike) {
+    constexpr double kFloor = 14.0;
+    std::vector<std::vector<double>> thumbs;
+    for (const char* p : kPhotos) {
+        picture_t pic;
+        ASSERT_TRUE(DecodeJpeg(ReadFile(At(p)), pic)) << p;
+        thumbs.push_back(Thumbnail(pic));
+    }
+    double closest = 1e9;
+    size_t a = 0, b = 0;
+    for (size_t i = 0; i < thumbs.size(); ++i)
+        for (size_t j = i + 1; j < thumbs.size(); ++j) {
+            const double d = Rms(thumbs[i], thumbs[j]);
+            EXPECT_GE(d, kFloor) << kPhotos[i] << " and " << kPhotos[j] << " look alike: " << d;
+            if (d < closest) {
+                closest = d;
+                a = i;
+                b = j;
+            }
+        }
+    std::printf("closest photographs: %s and %s, %.1f grey levels apart (floor %.1f)\n", kPhotos[a],
+                kPhotos[b], closest, kFloor);
+}
+
 TEST_F(Content, TgasAreUncompressed32BitOfTheirSizes) {
     std::vector<tgasize_t> all(std::begin(kTgas), std::end(kTgas));
     tga_t mouse = ReadTga(At("mouse.tga"));
@@ -310,6 +361,24 @@ TEST_F(Content, FullScreenPicturesLeaveRoomForWhiteText) {
     EXPECT_NE(gag[1].rgb, gag[2].rgb);
 }
 
+// The headings' bound (column 187, kept by the slide table's test) is the border of the
+// left panel that the background draws: the brightest column between the panel and the
+// photograph's frame.
+TEST_F(Content, BackgroundPanelBorderIsColumn187) {
+    picture_t bg;
+    ASSERT_TRUE(DecodeJpeg(ReadFile(At("bg.jpg")), bg));
+    int brightest = 0;
+    double best = -1;
+    for (int x = 176; x < 189; ++x) {
+        const double luma = MeanLuma(bg, x, 150, x + 1, 380);
+        if (luma > best) {
+            best = luma;
+            brightest = x;
+        }
+    }
+    EXPECT_EQ(brightest, 187);
+}
+
 TEST_F(Content, IntroTitleCarriesItsDesignInTheBlueChannel) {
     picture_t p;
     ASSERT_TRUE(DecodeJpeg(ReadFile(At("vorn.jpg")), p));
@@ -375,6 +444,199 @@ TEST_F(Content, ModulesLoadAndPlayInLibxmp) {
         xmp_release_module(ctx);
         xmp_free_context(ctx);
     }
+}
+
+// Loudness in the manner of ITU-R BS.1770: K-weighting (a high shelf and a high pass),
+// mean square per 400 ms block with 75 % overlap, an absolute gate at -70 LUFS and a
+// relative one 10 LU below the ungated level. The loudness range takes 3 s blocks, a
+// relative gate 20 LU down and the spread from the 10th to the 95th percentile.
+class biquad_c {
+  public:
+    biquad_c(double b0_, double b1_, double b2_, double a1_, double a2_)
+        : b0(b0_), b1(b1_), b2(b2_), a1(a1_), a2(a2_) {}
+    double Run(double x) {
+        const double y = b0 * x + z1;
+        z1 = b1 * x - a1 * y + z2;
+        z2 = b2 * x - a2 * y;
+        return y;
+    }
+
+  private:
+    double b0, b1, b2, a1, a2, z1 = 0, z2 = 0;
+};
+
+biquad_c HighShelf(double rate) {
+    const double f0 = 1681.974450955533, gain = 3.999843853973347, q = 0.7071752369554196;
+    const double k = std::tan(M_PI * f0 / rate), vh = std::pow(10.0, gain / 20.0);
+    const double vb = std::pow(vh, 0.4996667741545416), a0 = 1.0 + k / q + k * k;
+    return {(vh + vb * k / q + k * k) / a0, 2.0 * (k * k - vh) / a0, (vh - vb * k / q + k * k) / a0,
+            2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0};
+}
+
+biquad_c HighPass(double rate) {
+    const double f0 = 38.13547087602444, q = 0.5003270373238773;
+    const double k = std::tan(M_PI * f0 / rate), a0 = 1.0 + k / q + k * k;
+    return {1.0 / a0, -2.0 / a0, 1.0 / a0, 2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0};
+}
+
+struct loudness_t {
+    double integrated = -INFINITY;  // LUFS
+    double range = 0;               // LU
+    double peak = -INFINITY;        // dBFS, sample peak
+    double correlation = 1;         // of left and right
+};
+
+double Lufs(double meanSquare) {
+    return -0.691 + 10.0 * std::log10(std::max(meanSquare, 1e-20));
+}
+
+// Gated mean of blocks' loudness: blocks of `block` samples every `hop` samples.
+std::vector<double> BlockPowers(const std::vector<double>& power, size_t block, size_t hop) {
+    std::vector<double> out;
+    std::vector<double> sum(power.size() + 1, 0.0);
+    for (size_t i = 0; i < power.size(); ++i) sum[i + 1] = sum[i] + power[i];
+    for (size_t at = 0; at + block <= power.size(); at += hop)
+        out.push_back((sum[at + block] - sum[at]) / static_cast<double>(block));
+    return out;
+}
+
+loudness_t Measure(const std::vector<int16_t>& stereo, double rate) {
+    loudness_t m;
+    const size_t frames = stereo.size() / 2;
+    biquad_c shelf[2] = {HighShelf(rate), HighShelf(rate)};
+    biquad_c pass[2] = {HighPass(rate), HighPass(rate)};
+    std::vector<double> power(frames);
+    int peak = 0;
+    double ll = 0, rr = 0, lr = 0;
+    for (size_t i = 0; i < frames; ++i) {
+        double p = 0;
+        for (int ch = 0; ch < 2; ++ch) {
+            const int16_t v = stereo[i * 2 + ch];
+            peak = std::max(peak, std::abs(static_cast<int>(v)));
+            const double k = pass[ch].Run(shelf[ch].Run(v / 32768.0));
+            p += k * k;
+        }
+        power[i] = p;
+        const double l = stereo[i * 2], r = stereo[i * 2 + 1];
+        ll += l * l;
+        rr += r * r;
+        lr += l * r;
+    }
+    m.peak = 20.0 * std::log10(std::max(peak, 1) / 32768.0);
+    m.correlation = ll > 0 && rr > 0 ? lr / std::sqrt(ll * rr) : 1.0;
+
+    const auto gated = [](const std::vector<double>& blocks, double relative) {
+        std::vector<double> kept;
+        for (double b : blocks)
+            if (Lufs(b) > -70.0) kept.push_back(b);
+        double mean = 0;
+        for (double b : kept) mean += b;
+        mean /= std::max<size_t>(kept.size(), 1);
+        std::vector<double> out;
+        for (double b : kept)
+            if (Lufs(b) > Lufs(mean) + relative) out.push_back(b);
+        return out;
+    };
+    const size_t r = static_cast<size_t>(rate);
+    std::vector<double> momentary = gated(BlockPowers(power, r * 4 / 10, r / 10), -10.0);
+    double mean = 0;
+    for (double b : momentary) mean += b;
+    if (!momentary.empty()) m.integrated = Lufs(mean / static_cast<double>(momentary.size()));
+
+    std::vector<double> shortTerm = gated(BlockPowers(power, r * 3, r), -20.0);
+    std::vector<double> levels;
+    for (double b : shortTerm) levels.push_back(Lufs(b));
+    std::sort(levels.begin(), levels.end());
+    if (levels.size() >= 2) {
+        const auto at = [&](double q) {
+            return levels[static_cast<size_t>(q * static_cast<double>(levels.size() - 1) + 0.5)];
+        };
+        m.range = at(0.95) - at(0.10);
+    }
+    return m;
+}
+
+// How long the song plays before its order list starts again, by libxmp's own count.
+double LoopSeconds(const std::vector<unsigned char>& data) {
+    xmp_context ctx = xmp_create_context();
+    double seconds = -1;
+    if (xmp_load_module_from_memory(ctx, data.data(), static_cast<long>(data.size())) == 0) {
+        if (xmp_start_player(ctx, 8000, XMP_FORMAT_MONO) == 0) {
+            seconds = 0;
+            xmp_frame_info fi;
+            while (xmp_play_frame(ctx) == 0 && seconds < 900) {
+                xmp_get_frame_info(ctx, &fi);
+                if (fi.loop_count > 0) break;
+                seconds += fi.frame_time / 1e6;
+            }
+            xmp_end_player(ctx);
+        }
+        xmp_release_module(ctx);
+    }
+    xmp_free_context(ctx);
+    return seconds;
+}
+
+// One loop of the song as the program hears it: the sound kit with the settings the
+// program starts it with, at full volume.
+std::vector<int16_t> KitMix(const std::vector<unsigned char>& data, const char* name,
+                            double seconds, int rate) {
+    soundsettings_t s;
+    ims::DefaultSettings(s);
+    s.noSound = 1;
+    s.bufferLength = 65536;
+    s.secondLength = 61440;
+    std::vector<int16_t> out;
+    if (ims::Init(s) == 0 || s.rate != rate) return out;
+    imsmodule_t module;
+    memfile file;
+    file.open(data.data(), static_cast<int32_t>(data.size()));
+    const std::string upper(name);
+    const bool s3m = upper.find(".S3M") != std::string::npos;
+    const int loaded = s3m                                       ? ims::LoadS3M(module, file)
+                       : upper.find(".MOD") != std::string::npos ? ims::LoadMOD(module, file)
+                                                                 : ims::LoadXM(module, file);
+    if (loaded && (s3m ? ims::StartS3M(module) : ims::StartXM(module))) {
+        ims::option(0, 0, 63);
+        out.resize(static_cast<size_t>(seconds * rate) * 2);
+        ims::Render(out.data(), static_cast<int>(out.size() / 2));
+    }
+    if (s3m)
+        ims::FreeS3M(module);
+    else
+        ims::FreeXM(module);
+    ims::Close();
+    return out;
+}
+
+// The four songs side by side: as loud as each other, so no song change jumps out; clear of
+// clipping; long enough, and varied enough inside, that a chapter does not repeat one
+// short loop; and in stereo.
+TEST_F(Content, SongsAreEvenlyLoudLongVariedAndStereo) {
+    constexpr double kMinLoopSeconds = 150;
+    constexpr double kLoudnessSpread = 1.5;  // LU between the loudest and the quietest
+    constexpr double kMaxPeak = -1.0;        // dBFS
+    constexpr double kMinRange = 3.0;        // LU of loudness range inside one song
+    constexpr double kMaxCorrelation = 0.95;
+    double loudest = -INFINITY, quietest = INFINITY;
+    for (const char* name : kModules) {
+        SCOPED_TRACE(name);
+        const std::vector<unsigned char> data = ReadFile(At(name));
+        const double seconds = LoopSeconds(data);
+        EXPECT_GE(seconds, kMinLoopSeconds);
+        const std::vector<int16_t> mix = KitMix(data, name, std::max(seconds, 1.0), 44100);
+        ASSERT_FALSE(mix.empty()) << "the sound kit did not play it";
+        const loudness_t m = Measure(mix, 44100);
+        std::printf("%-13s loop %6.1f s  %6.2f LUFS  range %5.2f LU  peak %6.2f dBFS  L/R %.3f\n",
+                    name, seconds, m.integrated, m.range, m.peak, m.correlation);
+        EXPECT_LT(m.peak, kMaxPeak);
+        EXPECT_GE(m.range, kMinRange);
+        EXPECT_LT(m.correlation, kMaxCorrelation);
+        loudest = std::max(loudest, m.integrated);
+        quietest = std::min(quietest, m.integrated);
+    }
+    std::printf("loudness spread %.2f LU\n", loudest - quietest);
+    EXPECT_LE(loudest - quietest, kLoudnessSpread);
 }
 
 TEST_F(Content, TwoRunsGiveTheSameBytes) {

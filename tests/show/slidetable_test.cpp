@@ -1,4 +1,6 @@
 // The slide table: the photographs and songs in show order, and texts the screen can show.
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -112,26 +114,35 @@ TEST(SlideTable, TextsFitTheirBoxesAndTheFont) {
 }
 
 // With the font of the default content every line must be readable where it shows: the
-// heading box starts at column 10 and the photograph covers it from column 194 on; the
-// caption box is 620 wide.
+// heading box starts at column 10, and a heading stays inside the left panel that the
+// default background draws around it, whose right border is column 187; the caption box
+// is 620 wide.
 TEST(SlideTable, TextsAreNotCutWithTheDefaultFont) {
     const std::string font = std::string(KW3_BINARY_DIR) + "/content/font.tga";
     if (!std::filesystem::exists(font)) GTEST_SKIP() << "no default content in the build";
     SetFontImage(LoadTGA(font.c_str()));
     ASSERT_NE(fontImage, nullptr);
-    constexpr int32_t HEADING_VISIBLE = SLIDE_PICTURE_X - 10;
+    constexpr int32_t PANEL_BORDER_X = 187;
+    constexpr int32_t HEADING_VISIBLE = PANEL_BORDER_X - 10;
     constexpr int32_t CAPTION_VISIBLE = 620;
+    int32_t widestHeading = 0;
     for (int32_t n = 0; n < SLIDE_COUNT; ++n) {
         SCOPED_TRACE("slide " + std::to_string(n));
         for (const auto& line : Lines(slideTable[n].heading)) {
             point_c size;
-            EXPECT_LE(MeasureText(size, line.c_str()).x, HEADING_VISIBLE) << line;
+            EXPECT_LE(MeasureText(size, line.c_str()).x, HEADING_VISIBLE)
+                << line << " reaches column " << 10 + size.x - 1;
+            widestHeading = std::max(widestHeading, size.x);
         }
         for (const auto& line : Lines(slideTable[n].caption)) {
             point_c size;
             EXPECT_LE(MeasureText(size, line.c_str()).x, CAPTION_VISIBLE) << line;
         }
     }
+    // The rightmost column any heading reaches, for the record.
+    RecordProperty("HeadingRightColumn", 10 + widestHeading - 1);
+    std::printf("widest heading reaches column %d of the panel's %d\n", 10 + widestHeading - 1,
+                PANEL_BORDER_X - 1);
     FreeFont();
 }
 

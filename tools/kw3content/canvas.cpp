@@ -130,34 +130,22 @@ void canvas_c::Glow(double cx, double cy, double radius, rgb_t c, double strengt
 }
 
 void canvas_c::Stamp(const mask_c& m, double x, double y, rgb_t c, double a) {
-    int ox = static_cast<int>(std::floor(x * ss + 0.5)),
-        oy = static_cast<int>(std::floor(y * ss + 0.5));
-    for (int my = 0; my < m.height; ++my) {
-        int sy = oy + my;
-        if (sy < 0 || sy >= sh) continue;
-        for (int mx = 0; mx < m.width; ++mx) {
-            int sx = ox + mx;
-            if (sx < 0 || sx >= sw) continue;
-            double k = m.At(mx, my);
-            if (k > 0) Blend(sx, sy, c, a * k);
-        }
-    }
+    m.Place(SampleAt(x), SampleAt(y), sw, sh, [&](int sx, int sy, double k) {
+        if (k > 0) Blend(sx, sy, c, a * k);
+    });
 }
 
 void canvas_c::Punch(const mask_c& m, double x, double y) {
-    int ox = static_cast<int>(std::floor(x * ss + 0.5)),
-        oy = static_cast<int>(std::floor(y * ss + 0.5));
-    for (int my = 0; my < m.height; ++my) {
-        int sy = oy + my;
-        if (sy < 0 || sy >= sh) continue;
-        for (int mx = 0; mx < m.width; ++mx) {
-            int sx = ox + mx;
-            if (sx < 0 || sx >= sw) continue;
-            double k = 1.0 - m.At(mx, my);
-            sample_t& s = S(sx, sy);
-            s = {s.r * k, s.g * k, s.b * k, s.a * k};
-        }
-    }
+    m.Place(SampleAt(x), SampleAt(y), sw, sh, [&](int sx, int sy, double cover) {
+        double k = 1.0 - cover;
+        sample_t& s = S(sx, sy);
+        s = {s.r * k, s.g * k, s.b * k, s.a * k};
+    });
+}
+
+// The sample nearest to an output position, for placing masks.
+int canvas_c::SampleAt(double v) const {
+    return static_cast<int>(std::floor(v * ss + 0.5));
 }
 
 static uint8_t ToByte(double v) {

@@ -76,6 +76,7 @@ class canvas_c {
   private:
     void Blend(int sx, int sy, rgb_t c, double a);
     void SampleRange(double lo, double hi, int limit, int& first, int& last) const;
+    int SampleAt(double v) const;
 
     int width, height, ss, sw, sh;
     std::vector<sample_t> samples;

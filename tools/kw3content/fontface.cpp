@@ -46,8 +46,12 @@ glyph_t fontface_c::Glyph(char32_t code) {
     return g;
 }
 
-int fontface_c::TextWidth(const std::u32string& text) {
-    int pen = 0;
+namespace {
+
+// Walks a line from the pen position `pen`: the kerning between neighbours, then place(c,
+// index, pen) for each character, which gives its advance. Returns the pen after the line.
+template <typename F>
+int WalkLine(FT_Face face, const std::u32string& text, int pen, F place) {
     FT_UInt previous = 0;
     for (char32_t c : text) {
         FT_UInt index = FT_Get_Char_Index(face, c);
@@ -56,35 +60,32 @@ int fontface_c::TextWidth(const std::u32string& text) {
             FT_Get_Kerning(face, previous, index, FT_KERNING_DEFAULT, &k);
             pen += static_cast<int>(k.x >> 6);
         }
-        if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) == 0)
-            pen += static_cast<int>((face->glyph->advance.x + 32) >> 6);
         previous = index;
+        pen += place(c, index, pen);
     }
     return pen;
+}
+
+}  // namespace
+
+int fontface_c::TextWidth(const std::u32string& text) {
+    return WalkLine(face, text, 0, [&](char32_t, FT_UInt index, int) {
+        if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0) return 0;
+        return static_cast<int>((face->glyph->advance.x + 32) >> 6);
+    });
 }
 
 mask_c fontface_c::Text(const std::u32string& text) {
     int ascent = Ascender(), descent = -Descender();
     int width = TextWidth(text) + 4;
     mask_c out(width, ascent + descent);
-    int pen = 1;
-    FT_UInt previous = 0;
-    for (char32_t c : text) {
-        FT_UInt index = FT_Get_Char_Index(face, c);
-        if (previous != 0 && FT_HAS_KERNING(face)) {
-            FT_Vector k;
-            FT_Get_Kerning(face, previous, index, FT_KERNING_DEFAULT, &k);
-            pen += static_cast<int>(k.x >> 6);
-        }
-        previous = index;
+    WalkLine(face, text, 1, [&](char32_t c, FT_UInt, int pen) {
         glyph_t g = Glyph(c);
-        for (int y = 0; y < g.mask.height; ++y)
-            for (int x = 0; x < g.mask.width; ++x) {
-                int ox = pen + g.left + x, oy = ascent - g.top + y;
-                if (ox < 0 || oy < 0 || ox >= out.width || oy >= out.height) continue;
-                out.At(ox, oy) = std::max(out.At(ox, oy), g.mask.At(x, y));
-            }
-        pen += g.advance;
-    }
+        g.mask.Place(pen + g.left, ascent - g.top, out.width, out.height,
+                     [&](int ox, int oy, double cover) {
+                         out.At(ox, oy) = std::max(out.At(ox, oy), cover);
+                     });
+        return g.advance;
+    });
     return out;
 }

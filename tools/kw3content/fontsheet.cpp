@@ -47,12 +47,8 @@ pixels_c FontSheet(fontface_c& face, int sizePx) {
         cell.outline = cell.ink;
         // Room for the outline's left column, and no more.
         int pen = std::max(0, 1 - gl.left);
-        for (int y = 0; y < gl.mask.height; ++y)
-            for (int x = 0; x < gl.mask.width; ++x) {
-                int cx = pen + gl.left + x, cy = baseline - gl.top + y;
-                if (cx < 0 || cx >= cellWidth || cy < 0 || cy >= KW3_GLYPH_BAND) continue;
-                cell.ink[cy * cellWidth + cx] = gl.mask.At(x, y);
-            }
+        gl.mask.Place(pen + gl.left, baseline - gl.top, cellWidth, KW3_GLYPH_BAND,
+                      [&](int cx, int cy, double cover) { cell.ink[cy * cellWidth + cx] = cover; });
         int inkRight = -1;
         for (int y = 0; y < KW3_GLYPH_BAND; ++y)
             for (int x = 0; x < cellWidth; ++x) {

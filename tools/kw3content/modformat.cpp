@@ -2,6 +2,7 @@
 // patterns of 64 rows addressed by Amiga periods, signed 8-bit samples.
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 
 #include "bytewriter.h"
 #include "trackerformats.h"
@@ -17,11 +18,16 @@ void Cell(bytewriter_c& w, const cell_t& c) {
     unsigned period = 0;
     if (c.note >= 0) {
         int i = c.note - (NOTE_BASE - 12);
-        if (i < 0 || i >= 36) throw std::runtime_error("note outside the three ProTracker octaves");
+        if (i < 0 || i >= 36)
+            throw std::runtime_error("note outside the three ProTracker octaves: " +
+                                     std::to_string(c.note));
         period = periods[i];
     }
     unsigned fx = 0, param = static_cast<unsigned>(c.param);
-    switch (c.fx) {
+    // One effect a cell: where a note starts with a volume, the volume wins and the
+    // arpeggio takes over from the next row, or the note would play at its sample's volume.
+    fx_t effect = c.fx == FX_ARPEGGIO && c.note >= 0 && c.volume >= 0 ? FX_NONE : c.fx;
+    switch (effect) {
         case FX_ARPEGGIO: fx = 0x0; break;
         case FX_VIBRATO: fx = 0x4; break;
         case FX_VOLSLIDE: fx = 0xA; break;

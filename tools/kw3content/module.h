@@ -34,6 +34,7 @@ struct sample_t {
     int loopStart = 0;
     int loopLength = 0;  // 0: plays once
     int volume = 64;
+    int panning = 128;    // 0 left to 255 right, for formats that pan by instrument
     envelope_t envelope;  // used by formats that have instrument envelopes
 };
 

@@ -71,7 +71,7 @@ const photo_t photoTable[KW3_PHOTO_COUNT] = {
     {"207.JPG", 1, SC_DESK, 3, "late at night: a monitor with code and an empty cup"},
     {"208.JPG", 1, SC_CABLES, 2, "the tangle behind a row of computers"},
     {"209.JPG", 1, SC_HALL, 8, "morning light in the hall, people still coding"},
-    {"210.JPG", 1, SC_SCREEN, 2, "starfield on the big screen, waiting for the competitions"},
+    {"210.JPG", 1, SC_HALL, 9, "the full hall, lights down, a starfield on the big screen"},
     // Chapter 2: the competitions.
     {"300.JPG", 2, SC_SCREEN, 3, "the first competition entry: copper bars on the big screen"},
     {"301.JPG", 2, SC_SCREEN, 4, "a checkerboard zoomer, the audience watching"},
@@ -146,11 +146,13 @@ const mood_t SUNSET{Rgb(56, 46, 116),   Rgb(250, 148, 78),  Rgb(66, 46, 66),    
 
 void Landscape(canvas_c& c, uint64_t seed, const mood_t& m, double horizon, double pan) {
     scenery::Sky(c, horizon, m.skyTop, m.skyHorizon);
+    // Each place has mountains of its own: higher or lower, broader or more jagged.
+    random_c shape(seed * 7 + 5);
     scenery::range_t far;
     far.seed = seed * 3 + 1;
     far.baseY = horizon + 4;
-    far.height = 118;
-    far.scale = 150;
+    far.height = 118 * shape.Range(0.7, 1.3);
+    far.scale = 150 * shape.Range(0.7, 1.5);
     far.offset = pan * 0.3;
     far.rock = m.rock;
     far.snow = m.snow;
@@ -161,8 +163,8 @@ void Landscape(canvas_c& c, uint64_t seed, const mood_t& m, double horizon, doub
     scenery::range_t mid = far;
     mid.seed = seed * 3 + 2;
     mid.baseY = horizon + 14;
-    mid.height = 70;
-    mid.scale = 95;
+    mid.height = 70 * shape.Range(0.6, 1.3);
+    mid.scale = 95 * shape.Range(0.7, 1.5);
     mid.offset = pan * 0.6;
     mid.hazeAmount = 0.18;
     mid.snowCover = 0.7;
@@ -263,8 +265,20 @@ void Street(canvas_c& c, random_c& rng, int v) {
     for (int i = -1; i < 5; ++i) {
         double x = i * 110 + (v ? 40 : 0) + rng.Range(-10, 10);
         double w = rng.Range(80, 100), h = rng.Range(62, 80);
+        if (v == 1 && (i == 1 || i == 2)) continue;  // the guest house stands there
         scenery::House(c, rng, x, baseY + rng.Range(-4, 4), w, h, Rgb(165, 120, 88),
                        Rgb(85, 48, 40), m.snow, 1.0);
+    }
+    if (v == 1) {
+        // The guest house: broader and a storey higher, a green sign by the lit door.
+        scenery::House(c, rng, 140, baseY + 6, 170, 120, Rgb(214, 200, 170), Rgb(70, 40, 34),
+                       m.snow, 1.0);
+        c.Line(292, 160, 322, 160, 2, Rgb(40, 30, 26));
+        c.Rect(300, 162, 330, 184, Rgb(200, 170, 80));
+        c.Rect(302, 164, 328, 182, Rgb(30, 96, 54));
+        c.Rect(306, 170, 324, 172, Rgb(200, 170, 80));
+        c.Rect(306, 175, 320, 177, Rgb(200, 170, 80));
+        c.Glow(225, 215, 70, Rgb(255, 190, 110), 0.5);
     }
     for (int i = 0; i < 3; ++i) {
         double x = 70 + i * 150 + v * 30;
@@ -278,7 +292,51 @@ void Street(canvas_c& c, random_c& rng, int v) {
     scenery::Snowfall(c, rng, 180, 0.9, 0.6);
 }
 
+// Carrying the monitors from the bus, which stays out of sight, through deep snow to the
+// hall's lit door: a line of people on a trodden path, smaller towards the door.
+void CarryMonitors(canvas_c& c, random_c& rng) {
+    const mood_t& m = DUSK;
+    Landscape(c, 57, m, 120, 260);
+    // The hall's gable end, the door open and lit.
+    c.Rect(20, 60, 250, 215, Rgb(196, 184, 168));
+    c.Polygon({{6, 62}, {135, 8}, {264, 62}}, Rgb(104, 58, 48));
+    c.Polygon({{2, 60}, {135, 4}, {268, 60}, {258, 64}, {135, 14}, {12, 64}}, m.snow);
+    for (int i = 0; i < 4; ++i) {
+        double x = 38 + i * 52;
+        if (i == 2) continue;
+        c.Rect(x, 90, x + 26, 126, Rgb(255, 204, 132));
+        c.Glow(x + 13, 108, 40, Rgb(255, 170, 90), 0.3);
+    }
+    c.Rect(136, 140, 176, 215, Rgb(255, 222, 160));
+    c.Glow(156, 200, 120, Rgb(255, 190, 110), 0.55);
+    // The trodden path from the lower right to the door, and the deep snow beside it.
+    c.Polygon({{150, 214}, {170, 214}, {W + 10, 300}, {W + 10, H + 10}, {330, H + 10}},
+              Rgb(150, 146, 186), 0.45);
+    for (int i = 0; i < 60; ++i) {
+        double t = rng.Unit(), x = fm::Mix(160, 470, t) + rng.Range(-30, 30) * t,
+               y = fm::Mix(216, 318, t);
+        c.Ellipse(x, y, 1 + 5 * t, 0.6 + 1.6 * t, Rgb(112, 108, 150), 0.6);
+    }
+    // Five of us, a monitor each held in front, the nearest one in the foreground.
+    for (int i = 4; i >= 0; --i) {
+        double t = i / 4.0;
+        double x = fm::Mix(185, 380, t), y = fm::Mix(224, 306, t), h = fm::Mix(30, 104, t);
+        scenery::Person(c, rng, x, y, h, Coat(rng), 0);
+        double mw = h * 0.24, mh = h * 0.2, my = y - h * 0.55;
+        c.Rect(x - mw, my - mh, x + mw, my + mh, Rgb(200, 194, 174));
+        c.Rect(x - mw * 0.8, my - mh * 0.8, x + mw * 0.8, my + mh * 0.6, Rgb(36, 44, 56));
+        c.Rect(x - mw * 0.5, my + mh, x + mw * 0.5, my + mh * 1.3, Rgb(176, 170, 150));
+    }
+    for (double x : {30.0, 92.0})
+        scenery::Fir(c, x, 318, 140, MixRgb(Rgb(22, 52, 38), m.haze, 0.15), m.snow);
+    scenery::Snowfall(c, rng, 160, 0.9, 0.55);
+}
+
 void Unload(canvas_c& c, random_c& rng, int v) {
+    if (v == 1) {
+        CarryMonitors(c, rng);
+        return;
+    }
     const mood_t& m = v == 2 ? DAY : DUSK;
     Landscape(c, 51 + v, m, 140, v * 70.0);
     // The hall's side wall with its big door.
@@ -290,22 +348,34 @@ void Unload(canvas_c& c, random_c& rng, int v) {
         c.Rect(380 + i * 30, 140, 400 + i * 30, 165,
                MixRgb(Rgb(60, 60, 70), Rgb(255, 200, 130), m.window));
     scenery::Bus(c, -60, 268, 260, Rgb(240, 190, 20), 0.4);
-    // Boxes and monitors waiting in the snow.
-    for (int i = 0; i < 5; ++i) {
-        double x = 200 + i * 20 + rng.Range(-4, 4), s = rng.Range(12, 20);
-        c.Rect(x, 290 - s, x + s * 1.2, 290, Rgb(176, 138, 90));
-        c.Rect(x, 290 - s, x + s * 1.2, 290 - s + 2, Rgb(150, 115, 75));
-    }
-    for (int i = 0; i < 4; ++i) {
-        double x = 230 + i * 45 + rng.Range(-5, 5), y = 296 - i * 4;
+    // What each one carries: a monitor or a box held in front.
+    int carriers = v == 0 ? 3 : 4;
+    for (int i = 0; i < carriers; ++i) {
+        double x = (v == 0 ? 110 + i * 55 : 230 + i * 45) + rng.Range(-5, 5), y = 296 - i * 4;
         scenery::Person(c, rng, x, y, 62, Coat(rng), 0);
-        // What each one carries: a monitor or a box held in front.
         if (i % 2 == 0) {
             c.Rect(x - 12, y - 42, x + 12, y - 22, Rgb(196, 190, 170));
             c.Rect(x - 9, y - 39, x + 9, y - 25, Rgb(40, 50, 60));
         } else {
             c.Rect(x - 11, y - 40, x + 11, y - 24, Rgb(176, 138, 90));
         }
+    }
+    // Boxes and monitors waiting in the snow: on Friday a pile by the door, on Sunday the
+    // last few.
+    int piled = v == 0 ? 11 : 5;
+    double pileX = v == 0 ? 272 : 196;
+    for (int i = 0; i < piled; ++i) {
+        int row = v == 0 ? i / 5 : 0;
+        double x = pileX + (i % 5) * 20 + row * 9 + rng.Range(-4, 4), s = rng.Range(12, 20);
+        double y = 300 - row * 15;
+        bool monitor = v == 0 && i % 4 == 1;
+        c.Rect(x, y - s, x + s * 1.2, y, monitor ? Rgb(198, 192, 172) : Rgb(176, 138, 90));
+        c.Rect(x, y - s, x + s * 1.2, y - s + 2, monitor ? Rgb(150, 146, 132) : Rgb(150, 115, 75));
+    }
+    if (v == 0) {
+        // The crate of tea, on top.
+        c.Rect(pileX + 28, 256, pileX + 60, 270, Rgb(130, 86, 50));
+        c.Line(pileX + 28, 263, pileX + 60, 263, 1.2, Rgb(90, 60, 36));
     }
     scenery::Snowfall(c, rng, 120, 0.8, 0.5);
 }
@@ -357,12 +427,14 @@ struct hall_t {
     int effect;
     double phase;
     int boxes;
+    bool daylight;  // the windows bright; otherwise a winter evening outside
+    bool dimmed;    // the lights down for the big screen
 };
 
 void Hall(canvas_c& c, random_c& rng, const hall_t& p) {
     cam_t cam{p.camX, 1.7, 260, p.vx, 128};
     const double zn = 0.7, zf = 30;
-    double light = p.night ? 0.18 : 1.0;
+    double light = p.night ? 0.18 : (p.dimmed ? 0.45 : 1.0);
     rgb_t wall = ScaleRgb(Rgb(196, 186, 168), light), ceil = ScaleRgb(Rgb(150, 146, 140), light);
     rgb_t floor = ScaleRgb(Rgb(120, 92, 66), light);
     c.Fill(ScaleRgb(wall, 0.9));
@@ -376,11 +448,11 @@ void Hall(canvas_c& c, random_c& rng, const hall_t& p) {
         c.Line(a.x, a.y, b.x, b.y, 0.5, ScaleRgb(floor, 0.8), 0.7);
     }
     for (double z = 3; z < zf; z += 3) {
-        // Windows in both side walls; daylight or night blue.
-        rgb_t win = p.night ? Rgb(10, 16, 40) : Rgb(215, 228, 246);
+        // Windows in both side walls: daylight, or the blue of a winter evening or night.
+        rgb_t win = p.night ? Rgb(10, 16, 40) : (p.daylight ? Rgb(215, 228, 246) : Rgb(30, 42, 86));
         Quad(c, cam, -8.98, 2, z, -8.98, 4, z, -8.98, 4, z + 1.4, -8.98, 2, z + 1.4, win);
         Quad(c, cam, 8.98, 2, z, 8.98, 4, z, 8.98, 4, z + 1.4, 8.98, 2, z + 1.4, win);
-        if (!p.night)
+        if (!p.night && !p.dimmed)
             for (double x : {-4.5, 0.0, 4.5}) {
                 Quad(c, cam, x - 0.8, 5.45, z, x + 0.8, 5.45, z, x + 0.8, 5.45, z + 0.3, x - 0.8,
                      5.45, z + 0.3, Rgb(255, 252, 235));
@@ -396,7 +468,8 @@ void Hall(canvas_c& c, random_c& rng, const hall_t& p) {
         c.Glow((s0.x + s1.x) / 2, (s0.y + s1.y) / 2, (s1.x - s0.x) * 1.1, Rgb(120, 110, 200),
                p.night ? 0.35 : 0.12);
     } else {
-        c.Rect(s0.x, s0.y, s1.x, s1.y, ScaleRgb(Rgb(200, 200, 205), light));
+        // Switched off: the cloth lies in the shadow of the lamps.
+        c.Rect(s0.x, s0.y, s1.x, s1.y, ScaleRgb(Rgb(62, 62, 70), light));
     }
     // Rows of tables across the hall, far to near.
     for (int k = 7; k >= 0; --k) {
@@ -450,22 +523,33 @@ void Hall(canvas_c& c, random_c& rng, const hall_t& p) {
 
 void HallScene(canvas_c& c, random_c& rng, int v) {
     static const hall_t variants[] = {
-        {0, 220, 0.0, false, false, false, 0, 0, 0},   // empty
-        {-5, 330, 0.25, false, false, true, 0, 0, 0},  // first tables taken, from the side
-        {0, 220, 0.6, false, true, true, 3, 0.4, 0},   // filling up
-        {-6, 340, 0.8, false, true, true, 0, 1.7, 0},  // left aisle
-        {0, 220, 0.95, false, true, true, 0, 2.9, 0},  // full, screen lit
-        {6, 100, 0.9, false, true, true, 1, 0.8, 0},   // right aisle
-        {0, 220, 0.9, true, true, true, 0, 4.2, 0},    // night
-        {1, 210, 0.9, true, true, true, 1, 2.2, 0},    // night, further forward
-        {-2, 250, 0.8, false, true, true, 2, 1.0, 0},  // morning
+        {0, 220, 0.0, false, false, false, 0, 0, 0, false, false},     // empty, screen dark
+        {-5, 330, 0.25, false, false, true, 0, 0, 0, false, false},    // first tables, the side
+        {0, 220, 0.6, false, true, true, 3, 0.4, 0, false, false},     // filling up
+        {-6, 340, 0.8, false, true, true, 0, 1.7, 0, false, false},    // left aisle
+        {2.5, 160, 0.95, false, true, true, 0, 2.9, 0, false, false},  // full, screen lit
+        {6, 100, 0.9, false, true, true, 1, 0.8, 0, false, false},     // right aisle
+        {0, 220, 0.9, true, true, true, 0, 4.2, 0, false, false},      // night
+        {1, 210, 0.9, true, true, true, 1, 2.2, 0, false, false},      // night, further forward
+        {-2, 250, 0.8, false, true, true, 4, 1.0, 0, true, false},     // morning
+        {-3, 270, 1.0, false, true, true, 2, 3.3, 0, false, true},     // deadline, lights down
     };
     hall_t p = variants[v];
     Hall(c, rng, p);
 }
 
 void Packing(canvas_c& c, random_c& rng, int v) {
-    hall_t p{v == 0 ? 0.0 : -3.0, v == 0 ? 220.0 : 280.0, 0.2, false, false, v == 1, 0, 0, 9};
+    hall_t p{v == 0 ? 0.0 : -3.0,
+             v == 0 ? 220.0 : 280.0,
+             0.2,
+             false,
+             false,
+             v == 1,
+             0,
+             0,
+             9,
+             true,
+             false};
     Hall(c, rng, p);
     for (int i = 0; i < 2 + v; ++i)
         scenery::Person(c, rng, 120 + i * 110 + rng.Range(-10, 10), 300, 110, Coat(rng), 0);
@@ -710,9 +794,16 @@ void NightSky(canvas_c& c, random_c& rng, int v) {
     r.light = v == 2 ? 1 : -1;
     scenery::Mountains(c, r);
     scenery::SnowGround(c, 410 + v, horizon + 30, m.groundFar, m.groundNear, 0);
-    if (v == 3)
+    if (v == 3) {
+        // Outside the hut, its window still lit behind the four of us.
+        c.Rect(4, 196, 120, 262, Rgb(46, 36, 36));
+        c.Polygon({{-8, 198}, {62, 160}, {132, 198}}, Rgb(30, 26, 34));
+        c.Polygon({{-12, 196}, {62, 154}, {136, 196}, {126, 200}, {62, 164}, {-2, 200}}, m.snow);
+        c.Rect(70, 214, 96, 236, Rgb(255, 200, 120));
+        c.Glow(83, 225, 70, Rgb(255, 170, 90), 0.55);
         for (int i = 0; i < 4; ++i)
-            scenery::Person(c, rng, 120 + i * 60, 300, 70, Rgb(20, 22, 34), i == 2 ? 0.7 : 0);
+            scenery::Person(c, rng, 170 + i * 60, 300, 70, Rgb(20, 22, 34), i == 2 ? 0.7 : 0);
+    }
 }
 
 void NightStreet(canvas_c& c, random_c& rng, int v) {

@@ -67,13 +67,16 @@ static double RidgeHeight(const range_t& r, double x) {
 
 void Mountains(canvas_c& c, const range_t& r) {
     const int ss = c.Ss();
-    const double dx = 1.5;
+    // The faces are shaded by the slope over a few pixels, so small bumps of the ridge do
+    // not streak the whole face below them.
+    const double dx = 5.0;
     for (int sx = 0; sx < c.Sw(); ++sx) {
         double x = (sx + 0.5) / ss;
         double wx = x + r.offset;
         double h = RidgeHeight(r, wx);
         double slope = (RidgeHeight(r, wx + dx) - RidgeHeight(r, wx - dx)) / (2 * dx) * r.height;
         double top = r.baseY - h * r.height;
+        double steep = std::min(1.0, std::fabs(slope) * 0.8);
         int first = std::max(0, static_cast<int>(std::ceil(top * ss - 0.5)));
         for (int sy = first; sy < c.Sh(); ++sy) {
             double y = (sy + 0.5) / ss;
@@ -81,11 +84,14 @@ void Mountains(canvas_c& c, const range_t& r) {
             // Sunlit faces: rising towards the light's far side.
             double face = std::clamp(0.5 + slope * 0.9 * r.light, 0.0, 1.0);
             double light = fm::Mix(face, 0.45, fm::Smooth(0.0, 0.8, depth));
-            double streak = Fractal2(r.seed + 5, wx / 14.0, y / 18.0, 3);
-            double cover = r.snowCover - depth * 0.55;
-            bool snow = streak < cover + 0.25;
-            rgb_t base =
-                snow ? ScaleRgb(r.snow, 0.72 + 0.38 * light) : ScaleRgb(r.rock, 0.65 + 0.6 * light);
+            // Rock shows in gullies that run down the steep faces, never as round patches,
+            // and it fades into the snow instead of standing out of it.
+            double gully = Fractal2(r.seed + 5, wx / 9.0, y / 48.0, 3);
+            double bare = gully + steep * 0.3 - (r.snowCover - depth * 0.35) + 0.05;
+            double rockShare = fm::Smooth(0.0, 0.22, bare) * 0.75;
+            rgb_t snow = ScaleRgb(r.snow, 0.72 + 0.38 * light);
+            rgb_t rock = MixRgb(ScaleRgb(r.rock, 0.7 + 0.55 * light), snow, 0.3);
+            rgb_t base = MixRgb(snow, rock, rockShare);
             // Valley mist hides the foot of the range, where rock and snow would only be clutter.
             double mist = std::clamp(r.hazeAmount + fm::Smooth(0.25, 1.1, depth) * 0.75, 0.0, 1.0);
             rgb_t col = MixRgb(base, r.haze, mist);

@@ -12,6 +12,8 @@ struct song_t {
     const char* file;
     songformat_t format;
     module_t (*compose)();
+    // Every volume of the song is scaled by this: the songs' loudness is matched with it.
+    double level;
 };
 
 extern const song_t songTable[4];

@@ -1,5 +1,6 @@
 // FastTracker 2 modules: a header with the order table, packed patterns, and one
 // instrument per sample with its envelope; sample data stored as byte deltas.
+#include <algorithm>
 #include <stdexcept>
 
 #include "bytewriter.h"
@@ -110,8 +111,9 @@ std::vector<uint8_t> EncodeXM(const module_t& m) {
         w.U8(s.volume);
         w.U8(0);                         // finetune
         w.U8(s.loopLength > 0 ? 1 : 0);  // forward loop, 8 bits
-        w.U8(128);                       // centre; the channels do the placing
-        w.U8(0);                         // relative note
+        // An XM note with an instrument takes the sample's panning, so the placing lives here.
+        w.U8(static_cast<unsigned>(std::clamp(s.panning, 0, 255)));
+        w.U8(0);  // relative note
         w.U8(0);
         w.Text(s.name, 22);
         int8_t previous = 0;
