@@ -77,9 +77,9 @@ BENCHMARK(CursorMove)->Arg(32)->Arg(16)->Arg(15);
 
 int main(int argc, char** argv) {
     return RunWithRatios(argc, argv,
-                         {{"Flip/32", "MemcpyFrame"},
-                          {"Flip/16", "MemcpyFrame"},
-                          {"Flip/15", "MemcpyFrame"},
+                         {{"Flip/32", "MemcpyFrame", "8 B/px, as memcpy"},
+                          {"Flip/16", "MemcpyFrame", "6 B/px against memcpy's 8"},
+                          {"Flip/15", "MemcpyFrame", "6 B/px against memcpy's 8"},
                           {"CursorMove/32", "MemcpyCursor"},
                           {"CursorMove/16", "MemcpyCursor"},
                           {"CursorMove/15", "MemcpyCursor"}});

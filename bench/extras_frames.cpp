@@ -1,14 +1,12 @@
 // One frame of each full-screen effect of the intro and the outro, each also given as a
 // ratio to copying the same 640 x 480 x 4 bytes with memcpy, measured in the same run.
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <vector>
 
 #include "gfx/blend.h"
 #include "gfx/image.h"
+#include "gfx_ratio.h"
 #include "report/intro.h"
 #include "report/outro.h"
 
@@ -16,30 +14,9 @@ namespace {
 
 constexpr size_t kFrameBytes = static_cast<size_t>(INTRO_PIXELS) * 4;
 
-double anchorSeconds = 0;  // one memcpy of a frame
-
-double MeasureAnchor() {
-    std::vector<uint8_t> from(kFrameBytes, 0x5A), to(kFrameBytes);
-    const int reps = 2000;
-    for (int i = 0; i < reps / 4; ++i) std::memcpy(to.data(), from.data(), kFrameBytes);
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < reps; ++i) {
-        std::memcpy(to.data(), from.data(), kFrameBytes);
-        benchmark::ClobberMemory();
-    }
-    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-    return spent.count() / reps;
-}
-
 // On a shared machine the fastest of several repetitions is the steadiest figure.
 double Fastest(const std::vector<double>& v) {
     return *std::min_element(v.begin(), v.end());
-}
-
-// The time per iteration divided by the anchor's time.
-void ReportRatio(benchmark::State& state) {
-    state.counters["x_memcpy"] = benchmark::Counter(
-        anchorSeconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void FillPicture(image_c& picture) {
@@ -55,7 +32,6 @@ void BM_AnchorMemcpy(benchmark::State& state) {
         std::memcpy(to.data(), from.data(), kFrameBytes);
         benchmark::ClobberMemory();
     }
-    ReportRatio(state);
 }
 BENCHMARK(BM_AnchorMemcpy)->ComputeStatistics("min", Fastest);
 
@@ -68,7 +44,6 @@ void BM_SmearFrame(benchmark::State& state) {
         SmearFrame(picture, back, n);
         benchmark::ClobberMemory();
     }
-    ReportRatio(state);
 }
 BENCHMARK(BM_SmearFrame)->Arg(1)->Arg(1600)->ComputeStatistics("min", Fastest);
 
@@ -80,7 +55,6 @@ void BM_DivideTable1600(benchmark::State& state) {
         n = n == 1600 ? 1599 : 1600;
         benchmark::ClobberMemory();
     }
-    ReportRatio(state);
 }
 BENCHMARK(BM_DivideTable1600)->ComputeStatistics("min", Fastest);
 
@@ -99,7 +73,6 @@ void BM_DissolveFrame(benchmark::State& state) {
         DissolveStep(map.data(), 128, screen, &picture);
         benchmark::ClobberMemory();
     }
-    ReportRatio(state);
 }
 BENCHMARK(BM_DissolveFrame)->ComputeStatistics("min", Fastest);
 
@@ -112,17 +85,18 @@ void BM_FadeToWhiteFrame(benchmark::State& state) {
         CrossFadeScreen(255 - 128, credits, white, back);
         benchmark::ClobberMemory();
     }
-    ReportRatio(state);
 }
 BENCHMARK(BM_FadeToWhiteFrame)->ComputeStatistics("min", Fastest);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    anchorSeconds = MeasureAnchor();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    // memcpy moves 8 bytes a pixel (4 read, 4 written).
+    return RunWithRatios(
+        argc, argv,
+        {{"BM_SmearFrame/1", "BM_AnchorMemcpy", "the smeared band, not the whole frame"},
+         {"BM_SmearFrame/1600", "BM_AnchorMemcpy", "the smeared band, not the whole frame"},
+         {"BM_DivideTable1600", "BM_AnchorMemcpy", "a table, not a frame"},
+         {"BM_DissolveFrame", "BM_AnchorMemcpy", "up to 9 B/px against memcpy's 8"},
+         {"BM_FadeToWhiteFrame", "BM_AnchorMemcpy", "16 B/px against memcpy's 8"}});
 }

@@ -1,7 +1,14 @@
-// LoadJPG through a 64 KB-buffered memory stream against libjpeg's own memory source on
-// the same bytes, each producing the same 32-bit picture.
-#include <cstdio>
+// LoadJPG over the default show's JPEG pictures (the generated assets of this build),
+// each read through a 64 KB-buffered memory stream as from the archive, against
+// libjpeg-turbo's fastest way to the same 32-bit pixels: its memory source with the
+// extended BGRA output, rows straight into the picture. A synthetic 640x480 picture is
+// measured the same way where the assets were not generated.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <jpeglib.h>
@@ -13,60 +20,102 @@
 
 namespace {
 
-const std::vector<uint8_t>& Photo(int which) {
-    static const std::vector<uint8_t> small = MakeJpeg({440, 310, 85, false, 0, 3, 0, 11});
-    static const std::vector<uint8_t> large = MakeJpeg({640, 480, 85, false, 0, 3, 0, 12});
-    return which == 0 ? small : large;
+using bytes_t = std::vector<uint8_t>;
+
+const std::vector<bytes_t>& Photos(int which) {
+    static std::vector<bytes_t> sets[2];
+    std::vector<bytes_t>& s = sets[which];
+    if (!s.empty()) return s;
+    if (which == 0) {
+        std::vector<std::filesystem::path> names;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(KW3_BUILD_DIR "/content", ec)) {
+            std::string ext = e.path().extension().string();
+            std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
+            if (ext == ".jpg") names.push_back(e.path());
+        }
+        std::sort(names.begin(), names.end());
+        for (const auto& n : names) {
+            std::ifstream in(n, std::ios::binary);
+            s.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+    } else {
+        s.push_back(MakeJpeg({640, 480, 85, false, 0, 3, 0, 12}));
+    }
+    return s;
 }
 
 void OurLoader(benchmark::State& state) {
-    const auto& file = Photo(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        memfile stream;
-        stream.open(file.data(), static_cast<int32_t>(file.size()));
-        stream.control(CTL_SETBUFFER, nullptr, 65536);
-        std::unique_ptr<image_c> picture(LoadJPG(stream));
-        benchmark::DoNotOptimize(picture->pixels);
+    const auto& files = Photos(static_cast<int>(state.range(0)));
+    if (files.empty()) {
+        state.SkipWithError("no JPEG pictures in " KW3_BUILD_DIR "/content");
+        return;
     }
+    for (auto _ : state) {
+        for (const bytes_t& file : files) {
+            memfile stream;
+            stream.open(file.data(), static_cast<int32_t>(file.size()));
+            stream.control(CTL_SETBUFFER, nullptr, 65536);
+            std::unique_ptr<image_c> picture(LoadJPG(stream));
+            benchmark::DoNotOptimize(picture->pixels);
+        }
+    }
+    state.counters["pictures"] = static_cast<double>(files.size());
 }
 
-void LibraryMemorySource(benchmark::State& state) {
-    const auto& file = Photo(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        jpeg_decompress_struct d;
-        jpeg_error_mgr err;
-        d.err = jpeg_std_error(&err);
-        jpeg_create_decompress(&d);
-        jpeg_mem_src(&d, file.data(), static_cast<unsigned long>(file.size()));
-        jpeg_read_header(&d, TRUE);
-        jpeg_start_decompress(&d);
-        std::unique_ptr<image_c> picture(new image_c(static_cast<int32_t>(d.output_width),
-                                                     static_cast<int32_t>(d.output_height), 32));
-        JSAMPARRAY row = (*d.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&d), JPOOL_IMAGE,
-                                                d.output_width * 3, 1);
-        while (d.output_scanline < d.output_height) {
-            jpeg_read_scanlines(&d, row, 1);
-            uint8_t* p = picture->pixels + (d.output_scanline - 1) * d.output_width * 4;
-            for (JDIMENSION x = 0; x < d.output_width; ++x, p += 4) {
-                p[0] = row[0][x * 3 + 2];
-                p[1] = row[0][x * 3 + 1];
-                p[2] = row[0][x * 3];
-                p[3] = 255;
-            }
-        }
-        jpeg_finish_decompress(&d);
-        jpeg_destroy_decompress(&d);
-        benchmark::DoNotOptimize(picture->pixels);
+// A fresh picture each time, as LoadJPG makes one.
+void LibraryBgra(benchmark::State& state) {
+    const auto& files = Photos(static_cast<int>(state.range(0)));
+    if (files.empty()) {
+        state.SkipWithError("no JPEG pictures in " KW3_BUILD_DIR "/content");
+        return;
     }
+    const jpegplace_t intoPicture = [](void* context, const jpegreference_t& out) {
+        auto& picture = *static_cast<std::unique_ptr<image_c>*>(context);
+        picture.reset(new image_c(out.width, out.height, 32));
+        return picture->pixels;
+    };
+    for (auto _ : state) {
+        for (const bytes_t& file : files) {
+            std::unique_ptr<image_c> picture;
+            jpegreference_t sizes;
+            LibraryDecode(file.data(), file.size(), JCS_EXT_BGRA, sizes, intoPicture, &picture);
+            benchmark::DoNotOptimize(picture->pixels);
+        }
+    }
+    state.counters["pictures"] = static_cast<double>(files.size());
 }
 
 }  // namespace
 
-BENCHMARK(OurLoader)->Name("LoadJPG_memfile")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(LibraryMemorySource)->Name("jpeg_mem_src")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(OurLoader)
+    ->Name("LoadJPG_default_pictures")
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(LibraryBgra)
+    ->Name("libjpeg_bgra_default_pictures")
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(OurLoader)
+    ->Name("LoadJPG_640x480")
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(LibraryBgra)
+    ->Name("libjpeg_bgra_640x480")
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
     return RunWithRatios(
         argc, argv,
-        {{"LoadJPG_memfile/0", "jpeg_mem_src/0"}, {"LoadJPG_memfile/1", "jpeg_mem_src/1"}});
+        {{"LoadJPG_default_pictures/0", "libjpeg_bgra_default_pictures/0", "medians of 5"},
+         {"LoadJPG_640x480/1", "libjpeg_bgra_640x480/1", "medians of 5"}});
 }

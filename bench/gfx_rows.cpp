@@ -1,6 +1,9 @@
 // The per-frame pixel loops over a 640x480 frame: the 32-to-16/15-bit converters against
-// SDL_ConvertPixels and against memcpy of the source frame, the cross-fade against memcpy,
-// and the blend row. "plain" runs switch the vector rows off.
+// SDL_ConvertPixels and against memcpy of the source frame, the cross-fade against memcpy
+// and against the stream limit of its own traffic (three frames read, one written), and
+// the blend row. "plain" runs switch the vector rows off. The frames (1.2 MB each) stay in
+// the last-level cache. The notes give the bytes per pixel each kernel moves against
+// memcpy's 8 (4 read, 4 written): a ratio equal to that quotient is memcpy's speed per byte.
 #include <SDL.h>
 
 #include <cstring>
@@ -9,6 +12,10 @@
 #include "gfx/blend.h"
 #include "gfx/image.h"
 #include "gfx_ratio.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -30,6 +37,37 @@ void Memcpy(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * N * 4);
+}
+
+// The fastest pass over the cross-fade's traffic: rows A and B and the destination read,
+// the destination written, 32 bytes at a time.
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void Stream3Read1Write(int32_t n, const uint32_t* a,
+                                                       const uint32_t* b, uint32_t* d) {
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+        const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+        const __m256i vd = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i),
+                            _mm256_xor_si256(_mm256_add_epi8(va, vb), vd));
+    }
+    for (; i < n; ++i) d[i] ^= a[i] + b[i];
+}
+#else
+void Stream3Read1Write(int32_t n, const uint32_t* a, const uint32_t* b, uint32_t* d) {
+    for (int32_t i = 0; i < n; ++i) d[i] ^= a[i] + b[i];
+}
+#endif
+
+void Stream(benchmark::State& state) {
+    std::vector<uint32_t> out(N);
+    for (auto _ : state) {
+        Stream3Read1Write(N, frameA.data(), frameB.data(), out.data());
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * N * 16);
 }
 
 void SdlConvert(benchmark::State& state) {
@@ -86,30 +124,48 @@ void Blend(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(Memcpy)->Name("memcpy_frame");
+BENCHMARK(Memcpy)->Name("memcpy_frame")->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(Stream)->Name("stream_3read_1write")->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(SdlConvert)->Name("SDL_ConvertPixels_565")->Arg(16);
 BENCHMARK(SdlConvert)->Name("SDL_ConvertPixels_555")->Arg(15);
 BENCHMARK(Convert<Row32To565>)->Name("Row32To565")->Arg(1);
 BENCHMARK(Convert<Row32To565>)->Name("Row32To565_plain")->Arg(0);
 BENCHMARK(Convert<Row32To555>)->Name("Row32To555")->Arg(1);
 BENCHMARK(Convert<Row32To555>)->Name("Row32To555_plain")->Arg(0);
-BENCHMARK(CrossFade)->Name("CrossFadeRow_frame")->Args({1, N});
-BENCHMARK(CrossFade)->Name("CrossFadeRow_rows")->Args({1, W});
+BENCHMARK(CrossFade)
+    ->Name("CrossFadeRow_frame")
+    ->Args({1, N})
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(CrossFade)
+    ->Name("CrossFadeRow_rows")
+    ->Args({1, W})
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(CrossFade)->Name("CrossFadeRow_frame_plain")->Args({0, N});
 BENCHMARK(Blend)->Name("Row32Blend32")->Arg(1);
 BENCHMARK(Blend)->Name("Row32Blend32_plain")->Arg(0);
 
 int main(int argc, char** argv) {
+    const char* convert = "6 B/px against memcpy's 8";
+    const char* fade = "16 B/px against memcpy's 8";
+    const char* blend = "12 B/px against memcpy's 8";
     return RunWithRatios(argc, argv,
                          {{"Row32To565/1", "SDL_ConvertPixels_565/16"},
-                          {"Row32To565/1", "memcpy_frame"},
+                          {"Row32To565/1", "memcpy_frame", convert},
                           {"Row32To565_plain/0", "SDL_ConvertPixels_565/16"},
                           {"Row32To555/1", "SDL_ConvertPixels_555/15"},
-                          {"Row32To555/1", "memcpy_frame"},
+                          {"Row32To555/1", "memcpy_frame", convert},
                           {"Row32To555_plain/0", "SDL_ConvertPixels_555/15"},
-                          {"CrossFadeRow_frame/1/307200", "memcpy_frame"},
-                          {"CrossFadeRow_rows/1/640", "memcpy_frame"},
-                          {"CrossFadeRow_frame_plain/0/307200", "memcpy_frame"},
-                          {"Row32Blend32/1", "memcpy_frame"},
-                          {"Row32Blend32_plain/0", "memcpy_frame"}});
+                          {"CrossFadeRow_frame/1/307200", "memcpy_frame", fade},
+                          {"CrossFadeRow_rows/1/640", "memcpy_frame", fade},
+                          {"CrossFadeRow_frame_plain/0/307200", "memcpy_frame", fade},
+                          {"CrossFadeRow_frame/1/307200", "stream_3read_1write",
+                           "the same traffic: 1.0 is the stream limit, 1.25 is 0.8 of it"},
+                          {"CrossFadeRow_rows/1/640", "stream_3read_1write",
+                           "the same traffic: 1.0 is the stream limit, 1.25 is 0.8 of it"},
+                          {"CrossFadeRow_rows/1/640", "CrossFadeRow_frame/1/307200",
+                           "640-pixel row calls against one call for the frame"},
+                          {"Row32Blend32/1", "memcpy_frame", blend},
+                          {"Row32Blend32_plain/0", "memcpy_frame", blend}});
 }

@@ -1,5 +1,7 @@
 // DrawText of a three-line caption into a 640x480 back buffer with a font of typical
-// glyph sizes (8 to 13 pixels wide, antialiased edges).
+// glyph sizes (8 to 13 pixels wide, antialiased edges). Anchor: the alpha blend row
+// (Row32Blend32) over the box the caption covers, the per-pixel work drawing it cannot
+// avoid.
 #include <cstring>
 
 #include "gfx/blend.h"
@@ -44,10 +46,34 @@ void DrawCaption(benchmark::State& state) {
     FreeFont();
 }
 
+void BlendCaptionBox(benchmark::State& state) {
+    if (!blendTable) InitBlendTables();
+    SetFontImage(MakeFont());
+    point_c box;
+    MeasureText(box, CAPTION);
+    FreeFont();
+    image_c back(640, 480, 32), glyphs(640, 480, 32);
+    std::memset(back.pixels, 0x40, 640 * 480 * 4);
+    std::memset(glyphs.pixels, 0x80, 640 * 480 * 4);
+    const int32_t w = box.x < 1 ? 1 : box.x > 620 ? 620 : box.x;
+    const int32_t h = box.y < 1 ? 1 : box.y > 80 ? 80 : box.y;
+    for (auto _ : state) {
+        for (int32_t y = 400; y < 400 + h; ++y) {
+            const size_t at = (static_cast<size_t>(y) * 640 + 20) * 4;
+            Row32Blend32(w, glyphs.pixels + at, back.pixels + at);
+        }
+        benchmark::DoNotOptimize(back.pixels);
+        benchmark::ClobberMemory();
+    }
+    state.counters["box_w"] = w;
+    state.counters["box_h"] = h;
+}
+
 }  // namespace
 
 BENCHMARK(DrawCaption)->Name("DrawText_three_lines");
+BENCHMARK(BlendCaptionBox)->Name("Row32Blend32_caption_box");
 
 int main(int argc, char** argv) {
-    return RunWithRatios(argc, argv, {});
+    return RunWithRatios(argc, argv, {{"DrawText_three_lines", "Row32Blend32_caption_box"}});
 }

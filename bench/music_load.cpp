@@ -1,12 +1,12 @@
 // Loading a module from a compressed KPAQ member (opened by name, decoded whole) against
 // loading the same bytes from a memory stream, the anchor.
-#include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 
+#include "gfx_ratio.h"
 #include "io/binfpaq.h"
 #include "io/memfile.h"
 #include "platform/machine.h"
@@ -57,4 +57,6 @@ BENCHMARK(BM_LoadXmFromPaqMember)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return RunWithRatios(argc, argv, {{"BM_LoadXmFromPaqMember", "BM_LoadXmFromMemory"}});
+}

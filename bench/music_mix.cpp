@@ -1,11 +1,11 @@
-// Mixing one second of 44.1 kHz stereo: a four-channel MOD and a sixteen-channel XM. The
-// "share" counter is the CPU time of that second as a share of it; the anchor copies one
-// second of the same audio with memcpy.
-#include <benchmark/benchmark.h>
+// Mixing one second of 44.1 kHz stereo: a four-channel MOD and a sixteen-channel XM,
+// against copying one second of the same audio with memcpy (the anchor). The closing lines
+// also give each mix's share of the second it makes.
 
 #include <cstring>
 #include <vector>
 
+#include "gfx_ratio.h"
 #include "io/memfile.h"
 #include "platform/machine.h"
 #include "tests/music/modules.h"
@@ -34,8 +34,6 @@ void MixOneSecond(benchmark::State& state, const bytes_t& bytes,
         ims::Render(out.data(), kSecond);
         benchmark::DoNotOptimize(out.data());
     }
-    state.counters["share"] = benchmark::Counter(
-        1, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     ims::StopXM();
     ims::FreeXM(module);
     ims::Close();
@@ -63,4 +61,18 @@ BENCHMARK(BM_AnchorMemcpyOneSecond)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    ratioreporter_c reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios(
+        {{"BM_MixMod4", "BM_AnchorMemcpyOneSecond"}, {"BM_MixXm16", "BM_AnchorMemcpyOneSecond"}});
+    std::printf("\nshare of real time (time to mix one second / one second)\n");
+    for (const char* name : {"BM_MixMod4", "BM_MixXm16"}) {
+        const double t = reporter.Time(name);
+        if (t > 0) std::printf("  %-12s %.5f\n", name, t);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

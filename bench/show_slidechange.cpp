@@ -130,22 +130,10 @@ void CrossFadeFrame(benchmark::State& state) {
 
 void LibraryDecode(benchmark::State& state) {
     const auto& file = Photo(0);
-    std::vector<uint8_t> row(440 * 3);
+    jpegreference_t picture;
     for (auto _ : state) {
-        jpeg_decompress_struct d;
-        jpeg_error_mgr err;
-        d.err = jpeg_std_error(&err);
-        jpeg_create_decompress(&d);
-        jpeg_mem_src(&d, file.data(), static_cast<unsigned long>(file.size()));
-        jpeg_read_header(&d, TRUE);
-        jpeg_start_decompress(&d);
-        while (d.output_scanline < d.output_height) {
-            JSAMPROW rows[1] = {row.data()};
-            jpeg_read_scanlines(&d, rows, 1);
-        }
-        jpeg_finish_decompress(&d);
-        jpeg_destroy_decompress(&d);
-        benchmark::DoNotOptimize(row.data());
+        LibraryDecode(file.data(), file.size(), JCS_UNKNOWN, picture);
+        benchmark::DoNotOptimize(picture.samples.data());
     }
 }
 

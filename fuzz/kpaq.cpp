@@ -1,8 +1,11 @@
 // A KPAQ archive from the input: every directory entry is opened by its name and read
-// through, seeks included. An input that is no archive is decoded as one member instead.
+// through, seeks included. An input that is no archive is decoded as one member instead,
+// by DecodeMember and by a plain decoder that does each step of the format one bit and one
+// byte at a time: both must give the same result, the same bytes and the same log.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "app/errorlog.h"
 #include "fuzz/inputdir.h"
@@ -10,6 +13,87 @@
 #include "io/memfile.h"
 
 namespace {
+
+uint32_t Le16(const uint8_t* p) {
+    return p[0] | p[1] << 8;
+}
+
+struct plainresult_t {
+    bool ok = false;
+    bool hashLookupFailed = false;
+};
+
+// The member format taken literally: the walk from node 0 bit by bit, the symbol's kind, the
+// context updated with every byte produced, and the loop's three conditions.
+plainresult_t PlainDecode(const uint8_t* stored, int32_t storedSize, uint8_t* content,
+                          int32_t size) {
+    if (storedSize < 8) return {};  // no header
+    const uint32_t symbols = Le16(stored) | Le16(stored + 2) << 16;
+    const uint32_t nodeCount = Le16(stored + 4);
+    const uint8_t* nodes = stored + 8;
+    std::vector<int32_t> table(65536, -1);
+    uint32_t prev1 = 0, prev2 = 0;
+    int32_t predicted = -1;
+    int64_t i = 8 + 4 * int64_t{nodeCount};
+    int bitCounter = 0;
+    int32_t j = 0;
+    uint32_t k = 0;
+    const auto produce = [&](uint32_t x) {
+        content[j] = static_cast<uint8_t>(x);
+        const uint32_t h = (prev2 * 15625 + prev1 * 27861 + x * 41679) % 65536;
+        predicted = table[h];
+        table[h] = j;
+        prev2 = prev1;
+        prev1 = x;
+        ++j;
+    };
+    // A tree of one leaf that produces nothing would loop until all symbols are counted,
+    // up to four billion times, and end with nothing produced.
+    if (i < storedSize && nodeCount > 0 && Le16(nodes) == 0 && (Le16(nodes + 2) >> 14) == 1 &&
+        size > 0) {
+        return {};
+    }
+    while (i < storedSize && j < size && k < symbols) {
+        uint32_t node = 0;
+        for (;;) {
+            if (node >= nodeCount) return {};
+            const uint32_t first = Le16(nodes + 4 * node);
+            if (first == 0) break;
+            if (i >= storedSize) return {};
+            const int bit = (stored[i] >> bitCounter) & 1;
+            if (++bitCounter == 8) {
+                bitCounter = 0;
+                ++i;
+            }
+            node = (node + (bit ? Le16(nodes + 4 * node + 2) : first)) % 65536;
+        }
+        const uint32_t symbol = Le16(nodes + 4 * node + 2);
+        ++k;
+        const uint32_t length = ((symbol >> 8) & 63) + 3;
+        switch (symbol >> 14) {
+            case 0: produce(symbol & 0xFF); break;
+            case 1: break;
+            case 2:
+                if (j + int64_t{length} > size) return {};
+                for (uint32_t t = 0; t < length; ++t) produce(symbol & 0xFF);
+                break;
+            default: {
+                if (predicted < 0) return {false, true};
+                if (j + int64_t{length} > size) return {};
+                const int32_t p = predicted;
+                for (uint32_t t = 1; t <= length; ++t) produce(content[p + t]);
+            }
+        }
+    }
+    return {j == size && k == symbols, false};
+}
+
+bool LoggedHashLookupFailed() {
+    for (int e = 0; e < ErrorLogCount(); ++e) {
+        if (std::strcmp(ErrorLogEntry(e).message, "hashlookup failed") == 0) return true;
+    }
+    return false;
+}
 
 void ReadThrough(binfile& f) {
     uint8_t chunk[4096];
@@ -51,8 +135,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (size < 2) return 0;
     const int32_t contentSize = data[size - 2] | (data[size - 1] << 8);
-    uint8_t* content = new uint8_t[contentSize + 1];
-    DecodeMember(data, static_cast<int32_t>(size - 2), content, contentSize);
-    delete[] content;
+    const auto storedSize = static_cast<int32_t>(size - 2);
+    // A guard byte past the size: neither decoder may write it.
+    std::vector<uint8_t> fast(static_cast<size_t>(contentSize) + 1, 0xA5);
+    std::vector<uint8_t> plain(fast);
+    const bool ok = DecodeMember(data, storedSize, fast.data(), contentSize);
+    const bool logged = LoggedHashLookupFailed();
+    const plainresult_t want = PlainDecode(data, storedSize, plain.data(), contentSize);
+    if (ok != want.ok || logged != want.hashLookupFailed || fast.back() != 0xA5) std::abort();
+    if (ok && fast != plain) std::abort();
     return 0;
 }

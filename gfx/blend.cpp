@@ -9,6 +9,7 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 #define KW3_AVX2 __attribute__((target("avx2")))
+#define KW3_AVX512 __attribute__((target("avx512f,avx512bw")))
 #endif
 
 uint8_t* blendTable = nullptr;
@@ -19,36 +20,19 @@ namespace {
 uint8_t* blendBlock = nullptr;
 
 // The vector fade computes b + trunc(k * (a - b) / 256) instead of looking entries up, so it
-// may run only while fadeTable is, in its low bytes, the straight fade of some k. The table
-// belongs to the fade's owner and may be rewritten at any time; the last one checked is
-// kept so that a fade of many rows checks its table once.
-int16_t checkedTable[FADE_TABLE_ENTRIES];
-bool checkedValid = false;
-int32_t checkedFactor = -1;  // -1: the checked table is not a straight fade
-
-int32_t StraightFadeFactor() {
-    if (checkedValid && std::memcmp(checkedTable, fadeTable, sizeof checkedTable) == 0)
-        return checkedFactor;
-    std::memcpy(checkedTable, fadeTable, sizeof checkedTable);
-    checkedValid = true;
-    // Entry -256 holds -k exactly.
-    const int32_t k = (256 - (fadeTable[256] & 0xFF)) & 0xFF;
-    checkedFactor = k;
-    for (int32_t d = -256; d < 256; ++d) {
-        if (((fadeTable[d & 0x1FF] ^ (k * d / 256)) & 0xFF) != 0) {
-            checkedFactor = -1;
-            break;
-        }
-    }
-    return checkedFactor;
-}
+// may run only while fadeTable is, in its low bytes, the straight fade of some k. The factor
+// FillFadeTable last filled it with says so, until someone writes the table by other means
+// and says that with FadeTableWritten: a mark, not a comparison of 1 KB on every row.
+int32_t fadeFactor = -1;  // -1: the table may be anything
 
 #if defined(KW3_AVX2)
 
 KW3_AVX2 int32_t CrossFadeAvx2(int32_t count, const uint8_t* a, const uint8_t* b, uint8_t* out,
                                int32_t k) {
-    const __m256i zero = _mm256_setzero_si256();
     const __m256i factor = _mm256_set1_epi16(static_cast<int16_t>(k));
+    const __m256i factorHigh = _mm256_set1_epi16(static_cast<int16_t>(k << 8));
+    const __m256i evenBytes = _mm256_set1_epi16(0x00FF);
+    const __m256i oddBytes = _mm256_set1_epi16(static_cast<int16_t>(0xFF00));
     const __m256i rgbBits = _mm256_set1_epi32(0x00FFFFFF);
     int32_t i = 0;
     for (; i + 8 <= count; i += 8) {
@@ -58,19 +42,63 @@ KW3_AVX2 int32_t CrossFadeAvx2(int32_t count, const uint8_t* a, const uint8_t* b
         // Truncation towards zero: scale |a - b| and put the sign back afterwards.
         const __m256i low = _mm256_min_epu8(va, vb);
         const __m256i diff = _mm256_sub_epi8(_mm256_max_epu8(va, vb), low);
-        const __m256i down = _mm256_cmpeq_epi8(low, va);
-        // With |a - b| in the high byte of a 16-bit lane, the high half of the product
-        // with k is (|a - b| * k) >> 8.
-        const __m256i qLo = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, diff), factor);
-        const __m256i qHi = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, diff), factor);
-        const __m256i q = _mm256_packus_epi16(qLo, qHi);
-        const __m256i faded =
-            _mm256_blendv_epi8(_mm256_add_epi8(vb, q), _mm256_sub_epi8(vb, q), down);
+        const __m256i down = _mm256_cmpeq_epi8(low, va);  // all ones where a <= b
+        // (|a - b| * k) >> 8 for the even and the odd bytes of each 16-bit lane, as the high
+        // half of a 16-bit product: no shuffles between bytes and words.
+        const __m256i even = _mm256_mulhi_epu16(_mm256_and_si256(diff, evenBytes), factorHigh);
+        const __m256i odd =
+            _mm256_slli_epi16(_mm256_mulhi_epu16(_mm256_and_si256(diff, oddBytes), factor), 8);
+        const __m256i q = _mm256_or_si256(even, odd);
+        // b - q where a <= b, b + q elsewhere: (q ^ s) - s negates q where s is all ones.
+        const __m256i faded = _mm256_add_epi8(vb, _mm256_sub_epi8(_mm256_xor_si256(q, down), down));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i),
                             _mm256_blendv_epi8(vd, faded, rgbBits));
     }
     return i;
 }
+
+// The same fade 16 pixels at a time, the last few under a mask, so a row is one call; the
+// store leaves the alpha bytes alone, so the destination is not read.
+KW3_AVX512 int32_t CrossFadeAvx512(int32_t count, const uint8_t* a, const uint8_t* b, uint8_t* out,
+                                   int32_t k) {
+    const __m512i factor = _mm512_set1_epi16(static_cast<int16_t>(k));
+    const __m512i factorHigh = _mm512_set1_epi16(static_cast<int16_t>(k << 8));
+    const __m512i evenBytes = _mm512_set1_epi16(0x00FF);
+    const __m512i oddBytes = _mm512_set1_epi16(static_cast<int16_t>(0xFF00));
+    const __mmask64 rgb = 0x7777777777777777ull;
+    int32_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m512i va = _mm512_loadu_si512(a + 4 * i);
+        const __m512i vb = _mm512_loadu_si512(b + 4 * i);
+        const __m512i low = _mm512_min_epu8(va, vb);
+        const __m512i diff = _mm512_sub_epi8(_mm512_max_epu8(va, vb), low);
+        const __mmask64 down = _mm512_cmpeq_epi8_mask(low, va);  // a <= b
+        const __m512i even = _mm512_mulhi_epu16(_mm512_and_si512(diff, evenBytes), factorHigh);
+        const __m512i odd =
+            _mm512_slli_epi16(_mm512_mulhi_epu16(_mm512_and_si512(diff, oddBytes), factor), 8);
+        const __m512i q = _mm512_or_si512(even, odd);
+        const __m512i faded = _mm512_mask_sub_epi8(_mm512_add_epi8(vb, q), down, vb, q);
+        _mm512_mask_storeu_epi8(out + 4 * i, rgb, faded);
+    }
+    if (i < count) {
+        const __mmask64 left = (uint64_t{1} << (4 * (count - i))) - 1;
+        const __m512i va = _mm512_maskz_loadu_epi8(left, a + 4 * i);
+        const __m512i vb = _mm512_maskz_loadu_epi8(left, b + 4 * i);
+        const __m512i low = _mm512_min_epu8(va, vb);
+        const __m512i diff = _mm512_sub_epi8(_mm512_max_epu8(va, vb), low);
+        const __mmask64 down = _mm512_cmpeq_epi8_mask(low, va);
+        const __m512i even = _mm512_mulhi_epu16(_mm512_and_si512(diff, evenBytes), factorHigh);
+        const __m512i odd =
+            _mm512_slli_epi16(_mm512_mulhi_epu16(_mm512_and_si512(diff, oddBytes), factor), 8);
+        const __m512i q = _mm512_or_si512(even, odd);
+        const __m512i faded = _mm512_mask_sub_epi8(_mm512_add_epi8(vb, q), down, vb, q);
+        _mm512_mask_storeu_epi8(out + 4 * i, rgb & left, faded);
+    }
+    return count;
+}
+
+const bool hasAvx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+bool wideFades = hasAvx512;
 
 #endif  // KW3_AVX2
 
@@ -97,6 +125,7 @@ void InitBlendTables() {
             return;
         }
         std::memset(fadeTable, 0, FADE_TABLE_ENTRIES * sizeof(int16_t));
+        fadeFactor = 0;
     }
 }
 
@@ -106,6 +135,21 @@ void FreeBlendTables() {
     blendTable = nullptr;
     delete[] fadeTable;
     fadeTable = nullptr;
+    fadeFactor = -1;
+}
+
+bool UseWideFades(bool wanted) {
+#if defined(KW3_AVX2)
+    wideFades = wanted && hasAvx512;
+    return wideFades;
+#else
+    (void)wanted;
+    return false;
+#endif
+}
+
+void FadeTableWritten() {
+    fadeFactor = -1;
 }
 
 void FillFadeTable(int32_t k) {
@@ -114,6 +158,7 @@ void FillFadeTable(int32_t k) {
         // C++ division already truncates towards zero.
         fadeTable[d & 0x1FF] = static_cast<int16_t>(k * d / 256);
     }
+    fadeFactor = k >= 0 && k <= 255 ? k : -1;
 }
 
 void CrossFadeRow(int32_t count, const void* rowA, const void* rowB, void* dst) {
@@ -122,14 +167,16 @@ void CrossFadeRow(int32_t count, const void* rowA, const void* rowB, void* dst) 
     uint8_t* out = static_cast<uint8_t*>(dst);
     int32_t i = 0;
 #if defined(KW3_AVX2)
-    if (count >= 8 && VectorRowsEnabled()) {
-        const int32_t k = StraightFadeFactor();
-        if (k >= 0) {
-            i = CrossFadeAvx2(count, a, b, out, k);
-            a += 4 * i;
-            b += 4 * i;
-            out += 4 * i;
+    const int32_t k = fadeFactor;
+    if (k >= 0 && count >= 8 && VectorRowsEnabled()) {
+        if (wideFades) {
+            CrossFadeAvx512(count, a, b, out, k);
+            return;
         }
+        i = CrossFadeAvx2(count, a, b, out, k);
+        a += 4 * i;
+        b += 4 * i;
+        out += 4 * i;
     }
 #endif
     for (; i < count; ++i, a += 4, b += 4, out += 4) {

@@ -22,8 +22,15 @@ void InitBlendTables();
 // Releases the block and the fade table; safe to call when nothing was allocated.
 void FreeBlendTables();
 
-// Fills fadeTable for the fade factor k (0..255).
+// Fills fadeTable for the fade factor k (0..255) and remembers k, which lets CrossFadeRow
+// compute the fade instead of looking every byte up.
 void FillFadeTable(int32_t k);
+// Whoever writes fadeTable other than through FillFadeTable calls this afterwards, so that
+// CrossFadeRow honours every entry as written.
+void FadeTableWritten();
+// For tests and benchmarks: lets the 512-bit fade run where the processor has it (the
+// default) or not, so that the 256-bit one can be checked too. True when it will run.
+bool UseWideFades(bool wanted);
 
 // For count (>= 1) pixels of 32 bits: destination = B + the fade of (A - B) for blue, green
 // and red; the destination's alpha byte is left as it was.

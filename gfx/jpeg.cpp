@@ -9,7 +9,13 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define KW3_AVX2 __attribute__((target("avx2")))
+#endif
+
 #include "app/errorlog.h"
+#include "gfx/image.h"
 #include "io/binfile.h"
 #include "io/binfpaq.h"
 
@@ -17,7 +23,9 @@ static_assert(JPEG_LIB_VERSION == 62, "the decoder is written against the 6b int
 
 namespace {
 
-constexpr int32_t JPEG_INPUT_BUFFER = 4096;
+// The library decodes Huffman data on its fast path only while some kilobytes of input are
+// buffered; pieces of 4096 bytes would leave most of a picture to the slow one.
+constexpr int32_t JPEG_INPUT_BUFFER = 65536;
 
 struct binfile_source_mgr {
     jpeg_source_mgr pub;
@@ -93,24 +101,75 @@ bool Acceptable(const jpeg_decompress_struct& cinfo) {
     return true;
 }
 
-// One row of decoded samples into picture row y as 0xFFRRGGBB. A greyscale picture has one
-// sample per pixel, which becomes all three channels.
-void StoreRow(const JSAMPLE* row, int components, image_c* picture, int32_t y) {
-    uint8_t* p = picture->pixels + static_cast<size_t>(y) * picture->width * 4;
-    const int32_t width = picture->width;
+// One row of decoded samples as 0xFFRRGGBB pixels: the definition of the store. A
+// greyscale picture has one sample per pixel, which becomes all three channels.
+void StoreRowPlain(const JSAMPLE* row, int components, uint8_t* p, int32_t from, int32_t width) {
     if (components == 3) {
-        for (int32_t x = 0; x < width; ++x, p += 4, row += 3) {
+        row += 3 * from;
+        p += 4 * from;
+        for (int32_t x = from; x < width; ++x, p += 4, row += 3) {
             p[0] = row[2];
             p[1] = row[1];
             p[2] = row[0];
             p[3] = 255;
         }
     } else {
-        for (int32_t x = 0; x < width; ++x, p += 4, ++row) {
+        row += from;
+        p += 4 * from;
+        for (int32_t x = from; x < width; ++x, p += 4, ++row) {
             p[0] = p[1] = p[2] = row[0];
             p[3] = 255;
         }
     }
+}
+
+#if defined(KW3_AVX2)
+
+// The same store eight pixels at a time with a byte shuffle; returns the pixels done, the
+// rest is left to the plain store. Every load stays inside the row of samples.
+KW3_AVX2 int32_t StoreRowAvx2(const JSAMPLE* row, int components, uint8_t* p, int32_t width) {
+    const __m256i opaque = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
+    int32_t x = 0;
+    if (components == 3) {
+        // Each half takes four sample triples to four pixels.
+        const __m256i order =
+            _mm256_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1, 2, 1, 0, -1, 5,
+                             4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+        // One load of 32 samples; its dwords 0-3 and 3-6 go to the two halves, samples
+        // 0-15 and 12-27.
+        const __m256i halves = _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6);
+        for (; 3 * x + 32 <= 3 * width; x += 8) {
+            const __m256i in = _mm256_permutevar8x32_epi32(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 3 * x)), halves);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 4 * x),
+                                _mm256_or_si256(_mm256_shuffle_epi8(in, order), opaque));
+        }
+    } else {
+        const __m256i order = _mm256_setr_epi8(0, 0, 0, -1, 1, 1, 1, -1, 2, 2, 2, -1, 3, 3, 3, -1,
+                                               4, 4, 4, -1, 5, 5, 5, -1, 6, 6, 6, -1, 7, 7, 7, -1);
+        for (; x + 8 <= width; x += 8) {
+            // Eight samples in both halves; the shuffle takes the low four for the first
+            // half and the high four for the second.
+            const __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + x));
+            const __m256i in = _mm256_broadcastsi128_si256(eight);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 4 * x),
+                                _mm256_or_si256(_mm256_shuffle_epi8(in, order), opaque));
+        }
+    }
+    return x;
+}
+
+#endif  // KW3_AVX2
+
+// One row of decoded samples into picture row y.
+void StoreRow(const JSAMPLE* row, int components, image_c* picture, int32_t y) {
+    uint8_t* p = picture->pixels + static_cast<size_t>(y) * picture->width * 4;
+    const int32_t width = picture->width;
+    int32_t done = 0;
+#if defined(KW3_AVX2)
+    if (VectorRowsEnabled()) done = StoreRowAvx2(row, components, p, width);
+#endif
+    StoreRowPlain(row, components, p, done, width);
 }
 
 // The whole decode between the recovery point and the end. No object with a destructor
@@ -148,12 +207,27 @@ image_c* Decode(jpeg_job_t* job) {
     if (!job->picture) jpeg_finish_decompress(cinfo);
 
     const int components = cinfo->output_components;
-    JSAMPARRAY row = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
-                                                 cinfo->output_width * components, 1);
+    // As many rows a call as the library makes at once (two for pictures whose colours are
+    // stored at half height): asked for one, it would make both and copy one out.
+    const auto batch = static_cast<JDIMENSION>(
+        cinfo->rec_outbuf_height > 1 && cinfo->rec_outbuf_height <= 4 ? cinfo->rec_outbuf_height
+                                                                      : 1);
+    // The rows start one byte past an aligned address: on aligned rows the library's vector
+    // colour conversion writes around the cache, and reading the row back would then wait
+    // for memory.
+    const size_t stride =
+        (static_cast<size_t>(cinfo->output_width) * components + 63) / 64 * 64 + 64;
+    auto* block = static_cast<JSAMPLE*>((*cinfo->mem->alloc_large)(
+        reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, stride * batch + 64));
+    JSAMPLE* const base = block + ((1 - reinterpret_cast<uintptr_t>(block)) & 15);
+    JSAMPROW rows[4];
+    for (JDIMENSION r = 0; r < batch; ++r) rows[r] = base + r * stride;
     while (cinfo->output_scanline < cinfo->output_height) {
-        jpeg_read_scanlines(cinfo, row, 1);
-        StoreRow(row[0], components, job->picture,
-                 static_cast<int32_t>(cinfo->output_scanline) - 1);
+        const auto first = static_cast<int32_t>(cinfo->output_scanline);
+        const JDIMENSION got = jpeg_read_scanlines(cinfo, rows, batch);
+        for (JDIMENSION r = 0; r < got; ++r) {
+            StoreRow(rows[r], components, job->picture, first + static_cast<int32_t>(r));
+        }
     }
     jpeg_finish_decompress(cinfo);
     jpeg_destroy_decompress(cinfo);

@@ -885,15 +885,18 @@ uint32_t binfile::gatherBits(int n, bool advance) {
     return v;
 }
 
+// Reads of more than 20 bits are told on the console, and go on.
+static void WarnOfWideBitRead(int n) {
+    if (n <= 20) return;
+    char line[64];
+    const int len = std::snprintf(line, sizeof line, "WARNING: more than 20 bits getted (%d)\n", n);
+    machine::ConsoleWrite(line, len);
+}
+
 uint32_t binfile::getBits(int n) {
     binfile* f = finalTarget();
     if (f != this) return f->getBits(n);
-    if (n > 20) {
-        char line[64];
-        const int len =
-            std::snprintf(line, sizeof line, "WARNING: more than 20 bits getted (%d)\n", n);
-        machine::ConsoleWrite(line, len);
-    }
+    WarnOfWideBitRead(n);
     if (n <= 0 || !(mode & BF_READ)) return 0;
     if (n > BITS_MAX) n = BITS_MAX;
     return gatherBits(n, true);
@@ -902,6 +905,7 @@ uint32_t binfile::getBits(int n) {
 uint32_t binfile::peekBits(int n) {
     binfile* f = finalTarget();
     if (f != this) return f->peekBits(n);
+    WarnOfWideBitRead(n);
     if (n <= 0 || !(mode & BF_READ)) return 0;
     if (n > BITS_MAX) n = BITS_MAX;
     return gatherBits(n, false);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <new>
+#include <type_traits>
 
 #include "app/errorlog.h"
 #include "io/subfile.h"
@@ -71,77 +72,146 @@ uint32_t pakentry_t::Length() const {
 
 namespace {
 
-// Codes are looked up LOOKUP_BITS at a time; longer codes continue bit by bit.
+// Codes are looked up LOOKUP_BITS at a time, fewer for small members, whose table would
+// cost more to fill than it saves; longer codes go on bit by bit.
 constexpr int LOOKUP_BITS = 12;
-constexpr int LOOKUP_SIZE = 1 << LOOKUP_BITS;
+constexpr int LOOKUP_BITS_SMALL = 10;
+constexpr int32_t SMALL_MEMBER = 4096;  // stored bytes
+constexpr int32_t CONTEXT_ENTRIES = 65536;
 
-enum : uint8_t { WALK_LEAF, WALK_ON, WALK_OUT };
+// A lookup entry: the symbol of a leaf, or the node where a long walk goes on (bits 0-15),
+// the bits the walk used (16-23), and what it met (24-31).
+enum : uint32_t { WALK_LEAF = 0, WALK_ON = 1, WALK_OUT = 2 };
 
-struct walk_t {
-    uint16_t value;  // the symbol of a leaf, or the node where the walk goes on
-    uint8_t bits;    // bits the walk used
-    uint8_t kind;
+constexpr uint32_t WalkEntry(uint32_t value, uint32_t bits, uint32_t kind) {
+    return value | bits << 16 | kind << 24;
+}
+
+// An entry that is a leaf with a literal: kind 0 and the symbol's top bits 00.
+constexpr uint32_t LITERAL_MASK = 0xFF00C000u;
+
+// The context table lives from member to member with every entry "none" in between, so that
+// a member clears only what it wrote instead of all 256 KB.
+struct contexttable_t {
+    int32_t* entries = nullptr;
+    ~contexttable_t() { delete[] entries; }
 };
+thread_local contexttable_t contextTable;
+
+int32_t* EmptyContextTable() {
+    if (!contextTable.entries) {
+        contextTable.entries = new (std::nothrow) int32_t[CONTEXT_ENTRIES];
+        if (contextTable.entries) {
+            std::memset(contextTable.entries, 0xFF, CONTEXT_ENTRIES * sizeof(int32_t));
+        }
+    }
+    return contextTable.entries;
+}
+
+// A member of fewer than 65535 bytes keeps its positions in 16-bit entries, over the first
+// half of the same block: half the memory for the scattered accesses of every byte. All
+// bits set is "none" in both views.
+template <typename entry_t>
+constexpr int32_t NONE = std::is_same_v<entry_t, uint16_t> ? 0xFFFF : -1;
+
+// Puts back to "none" every entry that producing the first j bytes of content wrote: the
+// same hashes once more, or the whole table where that is cheaper (scattered stores cost
+// far more each than the stores of a straight fill).
+template <typename entry_t>
+void EmptyContextTable(entry_t* table, const uint8_t* content, int32_t j) {
+    if (j > CONTEXT_ENTRIES / 32) {
+        std::memset(table, 0xFF, CONTEXT_ENTRIES * sizeof(entry_t));
+        return;
+    }
+    uint32_t prev1 = 0, prev2 = 0;
+    for (int32_t q = 0; q < j; ++q) {
+        const uint32_t x = content[q];
+        table[PaqContextHash(prev2, prev1, x)] = static_cast<entry_t>(NONE<entry_t>);
+        prev2 = prev1;
+        prev1 = x;
+    }
+}
+
+uint64_t Load64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    return v;
+}
 
 class decoder_t {
   public:
     decoder_t(const uint8_t* stored, int32_t storedSize, uint8_t* content, int32_t size)
-        : stored(stored), content(content), size(size), bitEnd(int64_t{storedSize} * 8) {}
+        : stored(stored), content(content), size(size), storedSize(storedSize) {}
 
     bool Run() {
         symbols = Le32(stored);
         nodeCount = Le16(stored + 4);
-        const int64_t treeEnd = 8 + 4 * int64_t{nodeCount};
-        if (treeEnd * 8 > bitEnd) return false;
         nodes = stored + 8;
-        bit = treeEnd * 8;
+        const int64_t treeEnd = 8 + 4 * int64_t{nodeCount};
+        // Without a byte of bit stream the loop ends before its first symbol, and no node is
+        // read: only an empty member of no symbols is whole then.
+        if (treeEnd >= storedSize) return size == 0 && symbols == 0;
+        if (size == 0 || symbols == 0) return size == 0 && symbols == 0;
+        if (nodeCount > 0 && Le16(nodes) == 0) return OneLeaf(Le16(nodes + 2));
 
-        table = new (std::nothrow) int32_t[65536];
-        lookup = new (std::nothrow) walk_t[LOOKUP_SIZE];
-        const bool ok = table && lookup && Decode();
-        delete[] table;
-        delete[] lookup;
+        int32_t* table = EmptyContextTable();
+        if (!table) return false;
+        lookupBits = storedSize < SMALL_MEMBER ? LOOKUP_BITS_SMALL : LOOKUP_BITS;
+        BuildLookup();
+        int32_t produced = 0;
+        bool ok;
+        if (size < 0xFFFF) {
+            auto* narrow = reinterpret_cast<uint16_t*>(table);
+            ok = Decode(narrow, treeEnd * 8, produced);
+            EmptyContextTable(narrow, content, produced);
+        } else {
+            ok = Decode(table, treeEnd * 8, produced);
+            EmptyContextTable(table, content, produced);
+        }
         return ok;
     }
 
   private:
-    // The same walk as bit by bit, over the low bits of pattern, stopping after
-    // LOOKUP_BITS steps.
-    walk_t Walk(uint32_t pattern) const {
-        uint32_t node = 0;
-        for (int used = 0;; ++used) {
-            if (node >= nodeCount) return {0, static_cast<uint8_t>(used), WALK_OUT};
-            const uint16_t first = Le16(nodes + 4 * node);
-            if (first == 0)
-                return {Le16(nodes + 4 * node + 2), static_cast<uint8_t>(used), WALK_LEAF};
-            if (used == LOOKUP_BITS)
-                return {static_cast<uint16_t>(node), static_cast<uint8_t>(used), WALK_ON};
-            const uint16_t step = ((pattern >> used) & 1) ? Le16(nodes + 4 * node + 2) : first;
-            node = (node + step) & 0xFFFFu;
+    // Every code walked once from the root, as far as lookupBits bits: a walk that ends in
+    // a leaf or leaves the node table after d bits fills the entries of all indexes whose
+    // low d bits are its path; one still inside the tree after lookupBits bits goes on
+    // from the node it reached.
+    void BuildLookup() {
+        struct pending_t {
+            uint32_t node, path, depth;
+        };
+        pending_t stack[2 * LOOKUP_BITS + 2];
+        int top = 0;
+        stack[top++] = {0, 0, 0};
+        const uint32_t entries = 1u << lookupBits;
+        const auto fill = [&](uint32_t path, uint32_t depth, uint32_t entry) {
+            for (uint32_t i = path; i < entries; i += 1u << depth) lookup[i] = entry;
+        };
+        while (top > 0) {
+            const pending_t p = stack[--top];
+            if (p.node >= nodeCount) {
+                fill(p.path, p.depth, WalkEntry(0, p.depth, WALK_OUT));
+                continue;
+            }
+            const uint8_t* n = nodes + 4 * p.node;
+            const uint16_t first = Le16(n);
+            if (first == 0) {
+                fill(p.path, p.depth, WalkEntry(Le16(n + 2), p.depth, WALK_LEAF));
+                continue;
+            }
+            if (p.depth == static_cast<uint32_t>(lookupBits)) {
+                lookup[p.path] = WalkEntry(p.node, p.depth, WALK_ON);
+                continue;
+            }
+            stack[top++] = {(p.node + first) & 0xFFFFu, p.path, p.depth + 1};
+            stack[top++] = {(p.node + Le16(n + 2)) & 0xFFFFu, p.path | 1u << p.depth, p.depth + 1};
         }
     }
 
-    // One symbol; false when the walk leaves the node table or runs out of bits.
-    bool NextSymbol(uint16_t& symbol, bool& consumed) {
-        uint32_t node = 0;
-        consumed = false;
-        if (bitEnd - bit >= 64) {
-            const int64_t at = bit >> 3;
-            uint64_t window;
-            std::memcpy(&window, stored + at, sizeof window);
-            if constexpr (std::endian::native == std::endian::big)
-                window = __builtin_bswap64(window);
-            window >>= (bit & 7);
-            const walk_t& w = lookup[window & (LOOKUP_SIZE - 1)];
-            bit += w.bits;
-            consumed = w.bits != 0;
-            if (w.kind == WALK_LEAF) {
-                symbol = w.value;
-                return true;
-            }
-            if (w.kind == WALK_OUT) return false;
-            node = w.value;
-        }
+    // The walk bit by bit from node; false when it leaves the node table or runs out of bits.
+    bool Walk(uint32_t node, int64_t& bit, uint32_t& symbol) const {
+        const int64_t bitEnd = int64_t{storedSize} * 8;
         for (;;) {
             if (node >= nodeCount) return false;
             const uint8_t* n = nodes + 4 * node;
@@ -153,111 +223,198 @@ class decoder_t {
             if (bit >= bitEnd) return false;
             const int b = (stored[bit >> 3] >> (bit & 7)) & 1;
             ++bit;
-            consumed = true;
             node = (node + (b ? Le16(n + 2) : first)) & 0xFFFFu;
         }
     }
 
-    bool Decode() {
-        std::memset(table, 0xFF, 65536 * sizeof(int32_t));
-        for (uint32_t i = 0; i < LOOKUP_SIZE; ++i) lookup[i] = Walk(i);
+    // The member's symbols in order, each walk at least one bit long. Everything the loop
+    // touches is a local, so the byte stores cannot make the compiler reload it.
+    template <typename entry_t>
+    bool Decode(entry_t* const table, int64_t start, int32_t& produced) {
+        const uint8_t* const in = stored;
+        uint8_t* const out = content;
+        const uint32_t* const look = lookup;
+        const uint32_t mask = (1u << lookupBits) - 1;
+        const int64_t bitEnd = int64_t{storedSize} * 8;
+        const int32_t n = size;
+        const uint32_t total = symbols;
         // The context: the last two bytes produced and where the last three ended before.
         uint32_t prev1 = 0, prev2 = 0;
         int32_t predicted = -1;
         int32_t j = 0;
         uint32_t k = 0;
         // One output byte: stored, and the context updated with it.
-        const auto produce = [&](uint32_t x) {
-            content[j] = static_cast<uint8_t>(x);
+        const auto produce = [&](uint32_t x) __attribute__((always_inline)) {
+            out[j] = static_cast<uint8_t>(x);
             const uint32_t h = PaqContextHash(prev2, prev1, x);
-            predicted = table[h];
-            table[h] = j++;
+            const int32_t was = table[h];
+            predicted = was == NONE<entry_t> ? -1 : was;
+            table[h] = static_cast<entry_t>(j++);
             prev2 = prev1;
             prev1 = x;
         };
-        while (bit < bitEnd && j < size && k < symbols) {
-            uint16_t symbol;
-            bool consumed;
-            if (!NextSymbol(symbol, consumed)) return false;
+        // Everything after the walk; false when the symbol ends the decoding. Inlined, so
+        // that the state it shares with the loop stays in registers.
+        const auto take = [&](uint32_t symbol) __attribute__((always_inline)) {
             ++k;
-            const int kind = symbol >> 14;
-            // A tree that is a single leaf reads no bits: every remaining symbol is this one.
-            // Producing them all at once keeps a tiny member that claims a huge size from
-            // costing a table update per byte.
-            if (!consumed && kind != 3) return FinishWithOneSymbol(symbol, j, k);
+            const uint32_t kind = symbol >> 14;
             if (kind == 0) {
                 produce(symbol & 0xFFu);
-                continue;
+                return true;
             }
-            if (kind == 1) continue;
-            const int32_t length = ((symbol >> 8) & 63) + 3;
-            if (length > size - j) return false;
+            if (kind == 1) return true;
+            const int32_t length = static_cast<int32_t>((symbol >> 8) & 63) + 3;
+            if (kind == 3 && predicted < 0) {
+                ReportError(2, MODULE, "hashlookup failed");
+                return false;
+            }
+            if (length > n - j) return false;
             if (kind == 2) {
                 const uint32_t x = symbol & 0xFFu;
-                // From the third byte on, every byte of a run has the same context, so
-                // only the last two updates of the table survive.
+                // From the third byte on, every byte of a run has the same context, so only
+                // the last two updates of the table survive.
                 int32_t t = 0;
                 for (; t < 3 && t < length; ++t) produce(x);
                 if (t < length) {
                     const int32_t rest = length - t;
-                    std::memset(content + j, static_cast<int>(x), static_cast<size_t>(rest));
+                    std::memset(out + j, static_cast<int>(x), static_cast<size_t>(rest));
                     j += rest;
                     predicted = j - 2;
-                    table[PaqContextHash(x, x, x)] = j - 1;
+                    table[PaqContextHash(x, x, x)] = static_cast<entry_t>(j - 1);
                 }
-                continue;
-            }
-            if (predicted < 0) {
-                ReportError(2, MODULE, "hashlookup failed");
-                return false;
+                return true;
             }
             // The source always lies before the bytes being produced, so the copy may
-            // overlap them byte by byte.
-            const uint8_t* from = content + predicted + 1;
-            for (int32_t t = 0; t < length; ++t) {
-                produce(from[t]);
+            // overlap them byte by byte. Only the last byte's prediction can matter, so the
+            // others only write the table.
+            const uint8_t* from = out + predicted + 1;
+            for (int32_t t = 0; t < length - 1; ++t) {
+                const uint32_t x = from[t];
+                out[j] = static_cast<uint8_t>(x);
+                table[PaqContextHash(prev2, prev1, x)] = static_cast<entry_t>(j++);
+                prev2 = prev1;
+                prev1 = x;
+            }
+            produce(from[length - 1]);
+            return true;
+        };
+
+        // While 8 bytes can be loaded at the next unread byte: the bits in a 64-bit buffer,
+        // refilled to at least 56. Each lookup takes at most lookupBits.
+        const uint8_t* next = in + start / 8;
+        const uint8_t* const lastLoad = in + storedSize - 8;
+        uint64_t buffer = 0;
+        uint32_t available = 0;
+        bool failed = false;
+        int64_t tailBit = -1;  // where the tail starts when a long code ended near the end
+        const uint32_t need = static_cast<uint32_t>(lookupBits);
+        while (j < n && k < total) {
+            // Refilled only when a lookup could need more than is left: the load then stays
+            // off the path from one symbol to the next most of the time.
+            if (available < need) {
+                if (next > lastLoad) break;
+                buffer |= Load64(next) << available;
+                next += (63 - available) >> 3;
+                available |= 56;
+            }
+            const uint32_t e = look[buffer & mask];
+            const uint32_t used = (e >> 16) & 0xFFu;
+            buffer >>= used;
+            available -= used;
+            if ((e & LITERAL_MASK) == 0) {
+                ++k;
+                produce(e & 0xFFu);
+                continue;
+            }
+            const uint32_t kind = e >> 24;
+            if (kind == WALK_OUT) {
+                failed = true;
+                break;
+            }
+            uint32_t symbol = e & 0xFFFFu;
+            bool nearEnd = false;
+            int64_t bit = 0;
+            if (kind == WALK_ON) {
+                // A long code: on bit by bit from memory, then the buffer starts afresh at
+                // the byte the walk ended in.
+                bit = (next - in) * 8 - available;
+                if (!Walk(symbol, bit, symbol)) {
+                    failed = true;
+                    break;
+                }
+                next = in + (bit >> 3);
+                nearEnd = next > lastLoad;
+                if (!nearEnd) {
+                    buffer = Load64(next) >> (bit & 7);
+                    available = 56 - static_cast<uint32_t>(bit & 7);
+                    next += 7;
+                }
+            }
+            if (!take(symbol)) {
+                failed = true;
+                break;
+            }
+            if (nearEnd) {
+                tailBit = bit;
+                break;
             }
         }
-        return j == size && k == symbols;
+        // The last bytes: each bit read from memory where it lies.
+        int64_t bit = tailBit >= 0 ? tailBit : (next - in) * 8 - available;
+        if (!failed) {
+            while (bit < bitEnd && j < n && k < total) {
+                uint32_t symbol;
+                if (!Walk(0, bit, symbol) || !take(symbol)) {
+                    failed = true;
+                    break;
+                }
+            }
+        }
+        produced = j;
+        return !failed && j == n && k == total;
     }
 
-    // The rest of a member whose every symbol is `symbol` (k counts it already): the same
-    // result as decoding them one by one.
-    bool FinishWithOneSymbol(uint16_t symbol, int32_t j, uint32_t k) const {
-        const int64_t remaining = int64_t{symbols} - k + 1;
-        const int64_t room = int64_t{size} - j;
+    // A tree that is a single leaf reads no bits: every symbol of the member is this one.
+    // Producing them all at once keeps a tiny member that claims a huge size from costing a
+    // table update per byte. The loop runs (size and symbols are not 0).
+    bool OneLeaf(uint16_t symbol) const {
+        const int64_t remaining = symbols;
+        const int64_t room = size;
         const auto x = static_cast<int>(symbol & 0xFFu);
         switch (symbol >> 14) {
             case 0: {  // one byte each, until the symbols or the room run out
                 const int64_t n = std::min(remaining, room);
-                std::memset(content + j, x, static_cast<size_t>(n));
+                std::memset(content, x, static_cast<size_t>(n));
                 return n == room && n == remaining;
             }
-            case 1: return room == 0;
-            default: {  // a run of L each; one that does not fit fails the member
+            case 1: return false;  // nothing is ever produced
+            case 2: {              // a run of L each; one that does not fit fails the member
                 const int64_t length = ((symbol >> 8) & 63) + 3;
                 if (remaining > room / length) return false;
-                std::memset(content + j, x, static_cast<size_t>(remaining * length));
+                std::memset(content, x, static_cast<size_t>(remaining * length));
                 return remaining * length == room;
             }
+            default:  // a match before anything was produced has no prediction
+                ReportError(2, MODULE, "hashlookup failed");
+                return false;
         }
     }
 
     const uint8_t* stored;
     uint8_t* content;
     int32_t size;
-    int64_t bitEnd;
-    int64_t bit = 0;
+    int32_t storedSize;
     uint32_t symbols = 0;
     uint32_t nodeCount = 0;
     const uint8_t* nodes = nullptr;
-    int32_t* table = nullptr;
-    walk_t* lookup = nullptr;
+    int lookupBits = LOOKUP_BITS;
+    uint32_t lookup[1u << LOOKUP_BITS];
 };
 
 }  // namespace
 
 bool DecodeMember(const uint8_t* stored, int32_t storedSize, uint8_t* content, int32_t size) {
+    // Fewer than 8 bytes hold no header to read the symbol and node counts from.
     if (!stored || !content || storedSize < 8 || size < 0) return false;
     decoder_t decoder(stored, storedSize, content, size);
     return decoder.Run();
@@ -270,9 +427,6 @@ paq::paq()
       directory(nullptr),
       archiveValid(0),
       storedData(nullptr),
-      data(nullptr),
-      memberPosition(0),
-      memberLength(0),
       archive(nullptr),
       entryCount(0) {}
 
@@ -285,9 +439,6 @@ paq::~paq() {
 void paq::releaseContent() {
     delete[] storedData;
     storedData = nullptr;
-    delete[] data;
-    data = nullptr;
-    memberPosition = memberLength = 0;
 }
 
 void paq::releaseDirectory() {
@@ -350,18 +501,15 @@ int paq::openMember(const char* name) {
     if (!name) return -1;
     if (plainFile.open(name, 2) == 0) {
         const int32_t size = plainFile.control(CTL_LENGTH, nullptr, 0);
-        data = new (std::nothrow) uint8_t[size > 0 ? size : 1];
-        if (!data) {
+        auto* content = new (std::nothrow) uint8_t[size > 0 ? size : 1];
+        if (!content) {
             plainFile.close();
             return -1;
         }
         // A file that delivers less than its length is served as far as it went.
-        const int32_t got = plainFile.read(data, size);
+        const int32_t got = plainFile.read(content, size);
         plainFile.close();
-        memberLength = got;
-        memberPosition = 0;
-        openStream(BF_READ | BF_SEEK, 0, memberLength);
-        return 0;
+        return adopt(content, got);
     }
     if (!archiveValid) {
         ReportError(2, MODULE, "file %s not found!", name);
@@ -405,52 +553,21 @@ int paq::openEntry(int32_t index) {
     }
     if (compressed) {
         const int32_t contentSize = static_cast<int32_t>(size);
-        data = new (std::nothrow) uint8_t[contentSize > 0 ? contentSize : 1];
-        const bool decoded = data && DecodeMember(storedData, want, data, contentSize);
+        auto* content = new (std::nothrow) uint8_t[contentSize > 0 ? contentSize : 1];
+        const bool decoded = content && DecodeMember(storedData, want, content, contentSize);
         delete[] storedData;
         storedData = nullptr;
         if (!decoded) {
-            releaseContent();
+            delete[] content;
             ReportError(2, MODULE, "failed. just FAILED.");
             return -1;
         }
-        memberLength = contentSize;
-    } else {
-        data = storedData;
-        storedData = nullptr;
-        // An entry claiming more content than it stores is served with what it stores.
-        memberLength = static_cast<int32_t>(size < storedSize ? size : storedSize);
+        return adopt(content, contentSize);
     }
-    memberPosition = 0;
-    openStream(BF_READ | BF_SEEK, 0, memberLength);
-    return 0;
-}
-
-int paq::deviceClose() {
-    dropBuffers();
-    releaseContent();
-    return 0;
-}
-
-int32_t paq::devicePeek(void* destination, int32_t count) {
-    const int32_t left = memberLength - memberPosition;
-    if (count > left) count = left;
-    if (count <= 0 || !data) return 0;
-    std::memcpy(destination, data + memberPosition, static_cast<size_t>(count));
-    return count;
-}
-
-int32_t paq::deviceRead(void* destination, int32_t count) {
-    const int32_t r = devicePeek(destination, count);
-    memberPosition += r;
-    return r;
-}
-
-int32_t paq::deviceSeek(int32_t position) {
-    if (position < 0) position = 0;
-    if (position > memberLength) position = memberLength;
-    memberPosition = position;
-    return position;
+    auto* content = storedData;
+    storedData = nullptr;
+    // An entry claiming more content than it stores is served with what it stores.
+    return adopt(content, static_cast<int32_t>(size < storedSize ? size : storedSize));
 }
 
 // --- pakfile ---------------------------------------------------------------------------------

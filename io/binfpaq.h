@@ -7,6 +7,7 @@
 
 #include "io/binfile.h"
 #include "io/dosfile.h"
+#include "io/memfile.h"
 
 inline constexpr int PAQ_NAME = 13;
 inline constexpr int PAQ_ENTRY_SIZE = 26;
@@ -49,8 +50,9 @@ inline uint32_t PaqContextHash(uint32_t prev2, uint32_t prev1, uint32_t x) {
     return (prev2 * 15625u + prev1 * 27861u + x * 41679u) & 0xFFFFu;
 }
 
-// A member of a KPAQ archive, read (and decoded) whole into memory when it is opened.
-class paq : public binfile {
+// A member of a KPAQ archive, read (and decoded) whole into memory when it is opened and
+// then served as a memory stream that owns the content.
+class paq : public memfile {
   public:
     paq();
     ~paq() override;
@@ -66,12 +68,6 @@ class paq : public binfile {
     int32_t EntryCount() const { return archiveValid ? entryCount : 0; }
     const paqentry_t* Entry(int32_t index) const;
 
-  protected:
-    int deviceClose() override;
-    int32_t deviceRead(void* destination, int32_t count) override;
-    int32_t devicePeek(void* destination, int32_t count) override;
-    int32_t deviceSeek(int32_t position) override;
-
   private:
     void releaseContent();
     void releaseDirectory();
@@ -80,9 +76,6 @@ class paq : public binfile {
     paqentry_t* directory;
     int32_t archiveValid;
     uint8_t* storedData;
-    uint8_t* data;
-    int32_t memberPosition;
-    int32_t memberLength;
     binfile* archive;
     dosfile plainFile;
     int32_t entryCount;

@@ -15,6 +15,9 @@ class memfile : public binfile {
     int open(const void* data, int32_t length);
     // Read and seek on a private copy of data. -1 when there is no memory for it.
     int openCopy(const void* data, int32_t length);
+    // Read and seek on a block made with new[] that the stream takes over: it is released
+    // when the stream closes (at once on a bad length, with -1).
+    int adopt(uint8_t* data, int32_t length);
     // Read, write, seek and grow (mode 30) on an owned block that starts with length bytes
     // of data (data may be null for an empty block).
     int create(const void* data, int32_t length);

@@ -11,9 +11,12 @@ namespace {
 constexpr int MIN_LENGTH = 3;
 constexpr int MAX_LENGTH = 66;
 constexpr int SYMBOLS = 65536;
-constexpr int PASSES = 3;
-// A symbol that gets its first use also costs a leaf and an internal node in the table.
-constexpr uint32_t NEW_SYMBOL_BITS = 64;
+constexpr int PASSES = 8;
+// Every symbol in use costs a leaf and an internal node in the table: two 4-byte nodes.
+constexpr uint32_t TABLE_BITS = 64;
+// Prices are in sixteenths of a bit, so that the table's share of a symbol's many uses
+// still counts.
+constexpr uint32_t PRICE_SCALE = 16;
 
 uint16_t Literal(uint8_t b) {
     return b;
@@ -207,8 +210,8 @@ bool EncodeMember(const uint8_t* data, int32_t size, std::vector<uint8_t>& out) 
     const std::vector<int32_t> predicted = Predictions(data, size);
 
     // First guess: a byte costs eight bits, anything longer a little more.
-    std::vector<uint32_t> cost(SYMBOLS, 12);
-    for (int b = 0; b < 256; ++b) cost[Literal(static_cast<uint8_t>(b))] = 8;
+    std::vector<uint32_t> cost(SYMBOLS, 12 * PRICE_SCALE);
+    for (int b = 0; b < 256; ++b) cost[Literal(static_cast<uint8_t>(b))] = 8 * PRICE_SCALE;
     std::vector<uint8_t> bestOut;
     for (int pass = 0; pass < PASSES; ++pass) {
         const std::vector<Step> steps = Parse(data, size, predicted, cost);
@@ -218,11 +221,14 @@ bool EncodeMember(const uint8_t* data, int32_t size, std::vector<uint8_t>& out) 
         if (!tree.ok) break;
         std::vector<uint8_t> coded = Emit(steps, tree);
         if (bestOut.empty() || coded.size() < bestOut.size()) bestOut.swap(coded);
-        // Unused symbols are priced as if they joined at about the depth of the rarest.
+        // A symbol pays its code and its share of the table space it takes; an unused one
+        // is priced as if it joined at about the depth of the rarest, with the whole table
+        // space for a single use.
         uint32_t deepest = 1;
         for (int s = 0; s < SYMBOLS; ++s) deepest = std::max<uint32_t>(deepest, tree.bits[s]);
         for (int s = 0; s < SYMBOLS; ++s) {
-            cost[s] = counts[s] ? tree.bits[s] : deepest + 1 + NEW_SYMBOL_BITS;
+            cost[s] = counts[s] ? tree.bits[s] * PRICE_SCALE + TABLE_BITS * PRICE_SCALE / counts[s]
+                                : (deepest + 1 + TABLE_BITS) * PRICE_SCALE;
         }
     }
     if (bestOut.empty() || bestOut.size() >= static_cast<size_t>(size)) return false;

@@ -1,10 +1,14 @@
 #include "platform/capture.h"
 
 #include <png.h>
+#include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 
 namespace machine {
 
@@ -12,36 +16,42 @@ void FrameToRgb(const displaystate_t& d, std::vector<uint8_t>& rgb) {
     rgb.assign(static_cast<size_t>(d.width) * d.height * 3, 0);
     if (!d.graphics || !d.pixels) return;
     uint8_t* out = rgb.data();
+    // The depth chosen once a row, not once a pixel.
     for (int y = 0; y < d.height; ++y) {
         const uint8_t* row = d.pixels + static_cast<size_t>(y) * d.bytesPerScanLine;
-        for (int x = 0; x < d.width; ++x, out += 3) {
-            switch (d.bitsPerPixel) {
-                case 32:
-                case 24: {
-                    const uint8_t* p = row + x * (d.bitsPerPixel / 8);
+        switch (d.bitsPerPixel) {
+            case 32:
+            case 24: {
+                const int step = d.bitsPerPixel / 8;
+                for (int x = 0; x < d.width; ++x, out += 3) {
+                    const uint8_t* p = row + x * step;
                     out[0] = p[2];
                     out[1] = p[1];
                     out[2] = p[0];
-                    break;
                 }
-                case 16: {
+                break;
+            }
+            case 16:
+                for (int x = 0; x < d.width; ++x, out += 3) {
                     const unsigned v = row[2 * x] | row[2 * x + 1] << 8;
                     const unsigned r = v >> 11, g = (v >> 5) & 63, b = v & 31;
                     out[0] = static_cast<uint8_t>(r << 3 | r >> 2);
                     out[1] = static_cast<uint8_t>(g << 2 | g >> 4);
                     out[2] = static_cast<uint8_t>(b << 3 | b >> 2);
-                    break;
                 }
-                case 15: {
+                break;
+            case 15:
+                for (int x = 0; x < d.width; ++x, out += 3) {
                     const unsigned v = row[2 * x] | row[2 * x + 1] << 8;
                     const unsigned r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
                     out[0] = static_cast<uint8_t>(r << 3 | r >> 2);
                     out[1] = static_cast<uint8_t>(g << 3 | g >> 2);
                     out[2] = static_cast<uint8_t>(b << 3 | b >> 2);
-                    break;
                 }
-                default: out[0] = out[1] = out[2] = row[x]; break;
-            }
+                break;
+            default:
+                for (int x = 0; x < d.width; ++x, out += 3) out[0] = out[1] = out[2] = row[x];
+                break;
         }
     }
 }
@@ -57,8 +67,12 @@ bool WritePng(const std::string& path, const uint8_t* rgb, int width, int height
     bool ok = png && info;
     if (ok && setjmp(png_jmpbuf(png)) == 0) {
         png_init_io(png, file);
-        // Frames are many and alike; speed matters more than size.
+        // Frames are many and alike; speed matters more than size. One fixed filter instead
+        // of trying all five on every row: "up" turns the flat areas and repeated rows of a
+        // screen into zeros, which runs of one byte code well enough.
         png_set_compression_level(png, 1);
+        png_set_compression_strategy(png, Z_RLE);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
         png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
                      8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                      PNG_FILTER_TYPE_DEFAULT);
@@ -74,6 +88,159 @@ bool WritePng(const std::string& path, const uint8_t* rgb, int width, int height
     if (std::fclose(file) != 0) ok = false;
     if (!ok) std::fprintf(stderr, "kw3: writing %s failed\n", path.c_str());
     return ok;
+}
+
+// --- framewriter_c -------------------------------------------------------------------------
+
+namespace {
+
+bool SameFrame(const displaystate_t& a, const displaystate_t& b) {
+    return a.graphics == b.graphics && a.mode == b.mode && a.width == b.width &&
+           a.height == b.height && a.bitsPerPixel == b.bitsPerPixel &&
+           a.bytesPerScanLine == b.bytesPerScanLine;
+}
+
+size_t FrameBytes(const displaystate_t& d) {
+    return d.graphics && d.pixels && d.height > 0 && d.bytesPerScanLine > 0
+               ? static_cast<size_t>(d.height) * static_cast<size_t>(d.bytesPerScanLine)
+               : 0;
+}
+
+// Jobs waiting beyond the running ones: enough to ride out a slow write, few enough that a
+// fast producer waits instead of filling memory with frames.
+constexpr size_t QUEUED_PER_WORKER = 2;
+
+size_t WorkerCount() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp<size_t>(cores > 1 ? cores - 1 : 1, 1, 4);
+}
+
+}  // namespace
+
+framewriter_c::~framewriter_c() {
+    Finish();
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        stopping = true;
+    }
+    changed.notify_all();
+    for (std::thread& t : workers) t.join();
+}
+
+bool framewriter_c::Save(const std::string& path, const displaystate_t& display) {
+    job_t job;
+    job.path = path;
+    job.display = display;
+    const size_t bytes = FrameBytes(display);
+    const bool repeat = lastFrame && SameFrame(display, lastDisplay) &&
+                        lastFrame->size() == bytes &&
+                        (bytes == 0 || std::memcmp(lastFrame->data(), display.pixels, bytes) == 0);
+    std::unique_lock<std::mutex> guard(lock);
+    if (failed) return false;
+    if (workers.empty()) {
+        const size_t n = WorkerCount();
+        for (size_t i = 0; i < n; ++i) workers.emplace_back([this] { Work(); });
+    }
+    // Only frames to encode hold pixels; a repeat costs no room.
+    if (!repeat) {
+        changed.wait(guard,
+                     [&] { return failed || queuedFrames < QUEUED_PER_WORKER * workers.size(); });
+    }
+    if (failed) return false;
+    job.seq = nextSeq++;
+    if (repeat) {
+        job.source = lastSeq;
+        job.sourcePath = lastPath;
+    } else {
+        guard.unlock();
+        auto copy = std::make_shared<std::vector<uint8_t>>(display.pixels, display.pixels + bytes);
+        guard.lock();
+        job.frame = copy;
+        job.display.pixels = copy->data();
+        unfinished.insert(job.seq);
+        ++queuedFrames;
+        lastFrame = std::move(copy);
+        lastDisplay = display;
+        lastSeq = job.seq;
+        lastPath = path;
+    }
+    queue.push_back(std::move(job));
+    guard.unlock();
+    changed.notify_all();
+    return true;
+}
+
+bool framewriter_c::Finish() {
+    std::unique_lock<std::mutex> guard(lock);
+    changed.wait(guard, [&] { return queue.empty() && busy == 0; });
+    lastFrame.reset();
+    lastPath.clear();
+    return !failed;
+}
+
+void framewriter_c::Work() {
+    std::unique_lock<std::mutex> guard(lock);
+    for (;;) {
+        changed.wait(guard, [&] { return stopping || !queue.empty(); });
+        if (queue.empty()) return;  // stopping, and nothing left
+        job_t job = std::move(queue.front());
+        queue.pop_front();
+        if (!job.frame && unfinished.count(job.source)) {
+            // Its file is still being written: the worker writing it makes the link after.
+            waiting[job.source].push_back(std::move(job));
+            continue;
+        }
+        ++busy;
+        bool ok = true;
+        std::vector<job_t> links;
+        if (job.frame) {
+            --queuedFrames;
+            changed.notify_all();  // room in the queue
+            const bool skip = failed;
+            guard.unlock();
+            if (!skip) ok = Encode(job);
+            guard.lock();
+            unfinished.erase(job.seq);
+            const auto w = waiting.find(job.seq);
+            if (w != waiting.end()) {
+                links = std::move(w->second);
+                waiting.erase(w);
+            }
+        } else {
+            links.push_back(std::move(job));
+        }
+        for (const job_t& link : links) {
+            if (!ok || failed) break;
+            guard.unlock();
+            ok = Link(link);
+            guard.lock();
+        }
+        if (!ok) failed = true;
+        --busy;
+        changed.notify_all();
+    }
+}
+
+bool framewriter_c::Encode(const job_t& job) {
+    std::vector<uint8_t> rgb;
+    FrameToRgb(job.display, rgb);
+    // A file of that name from an earlier run may be a link to another frame's file; it is
+    // replaced, not written through.
+    ::unlink(job.path.c_str());
+    return WritePng(job.path, rgb.data(), job.display.width, job.display.height);
+}
+
+bool framewriter_c::Link(const job_t& job) {
+    ::unlink(job.path.c_str());
+    if (::link(job.sourcePath.c_str(), job.path.c_str()) == 0) return true;
+    std::ifstream in(job.sourcePath, std::ios::binary);
+    std::ofstream out(job.path, std::ios::binary | std::ios::trunc);
+    out << in.rdbuf();
+    out.close();
+    if (in && out) return true;
+    std::fprintf(stderr, "kw3: cannot write %s as a copy of %s\n", job.path.c_str(),
+                 job.sourcePath.c_str());
+    return false;
 }
 
 }  // namespace machine

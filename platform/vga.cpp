@@ -22,8 +22,13 @@ int64_t lastFrame = -1;
 int64_t presented = 0;
 std::string captureDir;
 std::vector<std::pair<int64_t, int64_t>> captureFrames;  // inclusive ranges; empty: all
-std::vector<uint8_t> captureRgb;
 bool hooked = false;
+
+// Ends with the program, after the frames still queued are written.
+framewriter_c& Writer() {
+    static framewriter_c writer;
+    return writer;
+}
 
 bool Captured(int64_t frame) {
     if (captureFrames.empty()) return true;
@@ -55,10 +60,9 @@ void Refresh(int64_t now_ns) {
         return;
     }
     if (captureDir.empty() || !Captured(frame)) return;
-    FrameToRgb(display, captureRgb);
     char name[32];
     std::snprintf(name, sizeof name, "/frame-%06lld.png", static_cast<long long>(frame));
-    if (!WritePng(captureDir + name, captureRgb.data(), display.width, display.height)) {
+    if (!Writer().Save(captureDir + name, display)) {
         captureDir.clear();  // one message, not one per frame
     }
 }
@@ -100,7 +104,12 @@ int64_t RefreshStart_ns() {
 }
 
 void SetCaptureDirectory(const char* dir) {
+    Writer().Finish();
     captureDir = dir ? dir : "";
+}
+
+bool FinishCapture() {
+    return Writer().Finish();
 }
 
 bool SetCaptureFrames(const char* list) {

@@ -23,8 +23,14 @@ uint8_t InPortB(uint16_t port);
 void ResetRefresh(int64_t start_ns);
 int64_t RefreshStart_ns();
 
-// Saves every presented frame as DIR/frame-NNNNNN.png (null or empty: no capture).
+// Saves every presented frame as DIR/frame-NNNNNN.png (null or empty: no capture). The
+// files are written in the background; the frames of an earlier directory are finished
+// first.
 void SetCaptureDirectory(const char* dir);
+
+// Waits until every captured frame is on disk (the program's end waits by itself). False
+// when a frame could not be written.
+bool FinishCapture();
 
 // Limits the capture to some frames: a list of numbers and ranges such as "60,120-180"
 // (null or empty: every frame). False when the list cannot be read; nothing changes then.

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +22,7 @@
 
 #include "io/memfile.h"
 #include "platform/ims/ims.h"
+#include "tests/gfx/jpeg_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -89,39 +89,13 @@ struct picture_t {
     std::vector<unsigned char> rgb;
 };
 
-struct jpegerror_t {
-    jpeg_error_mgr mgr;
-    std::jmp_buf jump;
-};
-
-void JpegFail(j_common_ptr cinfo) {
-    std::longjmp(reinterpret_cast<jpegerror_t*>(cinfo->err)->jump, 1);
-}
-
 bool DecodeJpeg(const std::vector<unsigned char>& data, picture_t& out) {
-    jpeg_decompress_struct cinfo;
-    jpegerror_t err;
-    cinfo.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = JpegFail;
-    if (setjmp(err.jump) != 0) {
-        jpeg_destroy_decompress(&cinfo);
-        return false;
-    }
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
-    jpeg_read_header(&cinfo, TRUE);
-    out.components = cinfo.num_components;
-    cinfo.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&cinfo);
-    out.width = static_cast<int>(cinfo.output_width);
-    out.height = static_cast<int>(cinfo.output_height);
-    out.rgb.resize(static_cast<size_t>(out.width) * out.height * 3);
-    while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = &out.rgb[static_cast<size_t>(cinfo.output_scanline) * out.width * 3];
-        jpeg_read_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
+    jpegreference_t r;
+    if (!LibraryDecode(data.data(), data.size(), JCS_RGB, r)) return false;
+    out.width = r.width;
+    out.height = r.height;
+    out.components = r.fileComponents;
+    out.rgb = std::move(r.samples);
     return true;
 }
 

@@ -156,6 +156,7 @@ TEST_F(MachineTest, FramesAreNumberedByRefreshFromTheFirstAfterTheModeSet) {
     std::memset(vesa->frameBuffer, 0xFF, 2);  // one white pixel at (0, 0)
     machine::sim::RunFor_ns(40'000'000);      // the mode was set in frame 1: 2 and 3 follow
     EXPECT_EQ(machine::sim::PresentedFrames(), 2);
+    EXPECT_TRUE(machine::FinishCapture());
     std::vector<std::string> names;
     for (const auto& f : std::filesystem::directory_iterator(dir)) {
         names.push_back(f.path().filename());
@@ -186,6 +187,7 @@ TEST_F(MachineTest, CaptureCanBeLimitedToSomeFrames) {
     machine::SetCaptureDirectory(dir.c_str());
     OpenDisplay(32);
     machine::sim::RunFor_ns(120'000'000);  // refreshes 2 to 7
+    EXPECT_TRUE(machine::FinishCapture());
     std::vector<std::string> names;
     for (const auto& f : std::filesystem::directory_iterator(dir))
         names.push_back(f.path().filename());

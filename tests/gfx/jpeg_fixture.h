@@ -2,6 +2,8 @@
 // them through its memory source as the reference to compare with.
 #pragma once
 
+#include <algorithm>
+#include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +21,7 @@ struct jpegspec_t {
     int components = 3;   // 3 colour, 1 greyscale, 4 CMYK
     int appLength = 0;    // an APP5 segment of this many bytes, 0 for none
     uint32_t seed = 1;
+    bool fullChroma = false;  // 4:4:4: no subsampling of the colour components
 };
 
 // Smooth gradients with a little noise, as a photograph looks to the coder.
@@ -36,6 +39,12 @@ inline std::vector<uint8_t> MakeJpeg(const jpegspec_t& s) {
     c.in_color_space = s.components == 1 ? JCS_GRAYSCALE : s.components == 4 ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, s.quality, TRUE);
+    if (s.fullChroma) {
+        for (int i = 0; i < c.num_components; ++i) {
+            c.comp_info[i].h_samp_factor = 1;
+            c.comp_info[i].v_samp_factor = 1;
+        }
+    }
     if (s.progressive) jpeg_simple_progression(&c);
     c.restart_in_rows = s.restartRows;
     jpeg_start_compress(&c, TRUE);
@@ -101,31 +110,75 @@ inline std::vector<uint8_t> RgbJpeg(int width, int height, int quality,
     return file;
 }
 
-// The library's own decode with default settings: output_components samples per pixel.
+// The library's own decode through its memory source: output_components samples per
+// pixel, rows top-down. fileComponents is the number of components the file codes.
 struct jpegreference_t {
-    int width = 0, height = 0, components = 0;
+    int width = 0, height = 0, components = 0, fileComponents = 0;
     std::vector<uint8_t> samples;
 };
 
-inline jpegreference_t ReferenceDecode(const std::vector<uint8_t>& file) {
+struct jpeglibraryerror_t {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+};
+
+inline void JpegLibraryFail(j_common_ptr cinfo) {
+    std::longjmp(reinterpret_cast<jpeglibraryerror_t*>(cinfo->err)->jump, 1);
+}
+
+// Where the rows go when not into out.samples: given out with its sizes set, a block of
+// width x height x components bytes.
+using jpegplace_t = uint8_t* (*)(void* context, const jpegreference_t& out);
+
+// Decodes size bytes at data with the output colour space space (JCS_UNKNOWN: the
+// library's default) into out.samples, or where place puts them. False, and out emptied,
+// when the library refuses the file. Nothing with a destructor lives in this frame, since
+// a library error jumps back into it.
+inline bool LibraryDecode(const uint8_t* data, size_t size, J_COLOR_SPACE space,
+                          jpegreference_t& out, jpegplace_t place = nullptr,
+                          void* context = nullptr) {
     jpeg_decompress_struct d;
-    jpeg_error_mgr err;
-    d.err = jpeg_std_error(&err);
+    jpeglibraryerror_t err;
+    d.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = JpegLibraryFail;
+    if (setjmp(err.jump) != 0) {
+        jpeg_destroy_decompress(&d);
+        out.width = out.height = out.components = out.fileComponents = 0;
+        out.samples.clear();
+        return false;
+    }
     jpeg_create_decompress(&d);
-    jpeg_mem_src(&d, file.data(), static_cast<unsigned long>(file.size()));
+    jpeg_mem_src(&d, data, static_cast<unsigned long>(size));
     jpeg_read_header(&d, TRUE);
+    if (space != JCS_UNKNOWN) d.out_color_space = space;
     jpeg_start_decompress(&d);
-    jpegreference_t r;
-    r.width = static_cast<int>(d.output_width);
-    r.height = static_cast<int>(d.output_height);
-    r.components = d.output_components;
-    r.samples.resize(static_cast<size_t>(r.width) * r.height * r.components);
+    out.width = static_cast<int>(d.output_width);
+    out.height = static_cast<int>(d.output_height);
+    out.components = d.output_components;
+    out.fileComponents = d.num_components;
+    const size_t stride = static_cast<size_t>(out.width) * out.components;
+    uint8_t* base = nullptr;
+    if (place) {
+        base = place(context, out);
+    } else {
+        out.samples.resize(stride * out.height);
+        base = out.samples.data();
+    }
     while (d.output_scanline < d.output_height) {
-        JSAMPROW rows[1] = {r.samples.data() +
-                            static_cast<size_t>(d.output_scanline) * r.width * r.components};
-        jpeg_read_scanlines(&d, rows, 1);
+        // As many rows a call as the library gives at once.
+        JSAMPROW rows[4];
+        const JDIMENSION first = d.output_scanline;
+        const JDIMENSION n = std::min<JDIMENSION>(4, d.output_height - first);
+        for (JDIMENSION i = 0; i < n; ++i) rows[i] = base + (first + i) * stride;
+        jpeg_read_scanlines(&d, rows, n);
     }
     jpeg_finish_decompress(&d);
     jpeg_destroy_decompress(&d);
+    return true;
+}
+
+inline jpegreference_t ReferenceDecode(const std::vector<uint8_t>& file) {
+    jpegreference_t r;
+    LibraryDecode(file.data(), file.size(), JCS_UNKNOWN, r);
     return r;
 }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,17 +91,52 @@ TEST(LoadJPG, FileVariantsDecodeAsTheLibraryDecodesThem) {
         {"APP segment of 10000 bytes", {100, 80, 85, false, 0, 3, 10000, 6}},
         {"APP segment of the largest size", {100, 80, 85, false, 0, 3, 65533, 7}},
         {"one pixel", {1, 1, 85, false, 0, 3, 0, 8}},
+        {"4:4:4", {200, 120, 85, false, 0, 3, 0, 9, true}},
+        {"progressive 4:4:4 with restart markers", {97, 61, 90, true, 2, 3, 0, 10, true}},
+        {"greyscale, progressive, restart markers", {91, 43, 85, true, 1, 1, 0, 11}},
+        // Every row length from a pixel short of a vector step to past two of them.
+        {"7 wide", {7, 5, 85, false, 0, 3, 0, 12}},
+        {"9 wide", {9, 5, 85, false, 0, 3, 0, 13}},
+        {"17 wide", {17, 5, 85, false, 0, 3, 0, 14}},
+        {"greyscale 15 wide", {15, 5, 85, false, 0, 1, 0, 15}},
+        {"greyscale 16 wide", {16, 5, 85, false, 0, 1, 0, 16}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ResetErrorLog();
-        const auto file = MakeJpeg(c.spec);
-        const decoded_t d = Decode(file);
-        ASSERT_TRUE(d.picture);
-        EXPECT_EQ(ErrorLogCount(), 0);
-        EXPECT_EQ(d.modeAfter, 0);
-        ExpectSameAsReference(*d.picture, file);
+    ForEachRowMode([&] {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            ResetErrorLog();
+            const auto file = MakeJpeg(c.spec);
+            const decoded_t d = Decode(file);
+            ASSERT_TRUE(d.picture);
+            EXPECT_EQ(ErrorLogCount(), 0);
+            EXPECT_EQ(d.modeAfter, 0);
+            ExpectSameAsReference(*d.picture, file);
+        }
+    });
+}
+
+// Every JPEG picture of the default show, in both row modes.
+TEST(LoadJPG, TheDefaultPicturesDecodeAsTheLibraryDecodesThem) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(KW3_BINARY_DIR "/content", ec)) {
+        const std::string ext = e.path().extension().string();
+        if (ext == ".JPG" || ext == ".jpg") names.push_back(e.path().string());
     }
+    if (names.empty()) GTEST_SKIP() << "the default content is not built";
+    ForEachRowMode([&] {
+        for (const std::string& name : names) {
+            SCOPED_TRACE(name);
+            std::ifstream in(name, std::ios::binary);
+            const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)),
+                                            std::istreambuf_iterator<char>());
+            ResetErrorLog();
+            const decoded_t d = Decode(file);
+            ASSERT_TRUE(d.picture);
+            EXPECT_EQ(ErrorLogCount(), 0);
+            ExpectSameAsReference(*d.picture, file);
+        }
+    });
 }
 
 TEST(LoadJPG, EmptyAndForeignInputFail) {

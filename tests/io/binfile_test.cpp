@@ -346,17 +346,31 @@ TEST(Binfile, WrittenBitsReadBack) {
     }
 }
 
+// getBits and peekBits alike; the peek still moves nothing.
 TEST(Binfile, MoreThanTwentyBitsWarnOnTheConsole) {
     const uint8_t bytes[] = {1, 2, 3, 4};
-    memfile f;
-    f.open(bytes, 4);
-    testing::internal::CaptureStdout();
-    f.getBits(20);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    f.open(bytes, 4);
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(f.getBits(24), 0x030201u);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "WARNING: more than 20 bits getted (24)\n");
+    struct Case {
+        bool peek;
+        int n;
+        uint32_t value;
+        const char* printed;
+    } cases[] = {
+        {false, 20, 0x30201u & 0xFFFFFu, ""},
+        {false, 24, 0x030201u, "WARNING: more than 20 bits getted (24)\n"},
+        {true, 20, 0x30201u & 0xFFFFFu, ""},
+        {true, 24, 0x030201u, "WARNING: more than 20 bits getted (24)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.peek ? "peekBits " : "getBits ") + std::to_string(c.n));
+        memfile f;
+        f.open(bytes, 4);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(c.peek ? f.peekBits(c.n) : f.getBits(c.n), c.value);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
+        if (c.peek) {
+            EXPECT_EQ(f.control(CTL_POS, nullptr, 0), 0);
+        }
+    }
 }
 
 }  // namespace

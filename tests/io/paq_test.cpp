@@ -45,6 +45,27 @@ TEST(DecodeMember, DecodesTheCodeTreeAndTheContext) {
          {}},
         {"a literal and a run", Block(2, {0x02}), 5, true, {0x41, 0x42, 0x42, 0x42, 0x42}, {}},
         {"a match without a prediction", Block(3, {0x0C}), 5, false, {}, {"hashlookup failed"}},
+        // The missing prediction is told even though the match would not fit either.
+        {"a match without a prediction that would also run past the size",
+         Block(3, {0x0C}),
+         4,
+         false,
+         {},
+         {"hashlookup failed"}},
+        {"an empty member whose node table runs past the stored bytes",
+         {0, 0, 0, 0, 9, 0, 0, 0},
+         0,
+         true,
+         {},
+         {}},
+        {"the same claiming a symbol", {1, 0, 0, 0, 9, 0, 0, 0}, 0, false, {}, {}},
+        {"an empty member of no symbols", Block(0, {0x30}), 0, true, {}, {}},
+        {"a one-leaf match: nothing is predicted yet",
+         {3, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0x00, 0xC0, 0},
+         9,
+         false,
+         {},
+         {"hashlookup failed"}},
         {"no bit stream at all", Block(5, {}), 7, false, {}, {}},
         {"more symbols than the content holds", Block(6, {0x30}), 7, false, {}, {}},
         {"fewer symbols than the content needs", Block(4, {0x30}), 7, false, {}, {}},
@@ -118,6 +139,56 @@ TEST(DecodeMember, DecodesTheCodeTreeAndTheContext) {
     uint8_t one = 0;
     EXPECT_FALSE(DecodeMember(nullptr, 10, &one, 1));
     EXPECT_FALSE(DecodeMember(Block(5, {0x30}).data(), 29, nullptr, 7));
+}
+
+// A tree that is a chain: the literal d has the code of d one-bits and a zero (the deepest,
+// of depth bits, has no zero). Codes longer than any lookup step go on bit by bit, in the
+// middle of the bit stream and at its very end, in small and in large members.
+TEST(DecodeMember, CodesOfEveryLengthUpToTwentyFourBits) {
+    constexpr int depth = 24;
+    for (const int count : {300, 1000, 6000}) {
+        SCOPED_TRACE(count);
+        bytes_t stored(8);
+        fixture::Put32(stored, 0, static_cast<uint32_t>(count));
+        const int nodes = 2 * depth + 1;
+        stored[4] = static_cast<uint8_t>(nodes);
+        // Node 2d is the d-th internal node, 2d + 1 its leaf; node 2 x depth the deepest leaf.
+        for (int d = 0; d < depth; ++d) {
+            stored.insert(stored.end(), {1, 0, 2, 0});  // 0: the leaf, 1: go on
+            stored.insert(stored.end(), {0, 0, static_cast<uint8_t>('a' + d), 0});
+        }
+        stored.insert(stored.end(), {0, 0, static_cast<uint8_t>('a' + depth), 0});
+        bytes_t want;
+        uint64_t acc = 0;
+        int filled = 0;
+        uint32_t seed = 5;
+        for (int i = 0; i < count; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            // Mostly short codes, now and then a long one, the last one the longest.
+            int d = (seed >> 16) % 7 == 0 ? static_cast<int>((seed >> 20) % (depth + 1))
+                                          : static_cast<int>((seed >> 20) % 4);
+            if (i == count - 1) d = depth;
+            want.push_back(static_cast<uint8_t>('a' + d));
+            for (int b = 0; b < d; ++b) {
+                acc |= uint64_t{1} << filled++;
+            }
+            if (d < depth) ++filled;  // the zero
+            while (filled >= 8) {
+                stored.push_back(static_cast<uint8_t>(acc));
+                acc >>= 8;
+                filled -= 8;
+            }
+        }
+        if (filled > 0) stored.push_back(static_cast<uint8_t>(acc));
+        bytes_t out(want.size());
+        ResetErrorLog();
+        ASSERT_TRUE(DecodeMember(stored.data(), static_cast<int32_t>(stored.size()), out.data(),
+                                 static_cast<int32_t>(out.size())));
+        EXPECT_EQ(out, want);
+        // One bit short, the last code is cut.
+        EXPECT_FALSE(DecodeMember(stored.data(), static_cast<int32_t>(stored.size()) - 1,
+                                  out.data(), static_cast<int32_t>(out.size())));
+    }
 }
 
 TEST(EncodeMember, ContentDecodesBackAndShrinksWhereItCan) {
