@@ -5,7 +5,8 @@ CMAKE   ?= cmake
 FUZZ_SECONDS ?= 20
 
 .PHONY: all setup setup-show build build-show run test test-unit test-asan fuzz-build fuzz \
-        fuzz-smoke bench package test-package video test-video web test-web serve-web clean
+        fuzz-smoke bench package test-package video test-video test-window web test-web \
+        serve-web clean
 
 all: build
 
@@ -71,7 +72,11 @@ video: build-show
 test-video: build
 	@scripts/render-test.sh
 
-test: test-unit test-asan fuzz-smoke test-package test-video test-web
+# The show in a real (virtual) X window: Ctrl+C typed into it ends the run the normal way.
+test-window: build
+	@scripts/window-test.sh build
+
+test: test-unit test-asan fuzz-smoke test-package test-video test-window test-web
 
 # The show in a web page: build-web/site/ is a static folder for any web server. The set-up
 # (emscripten, chromium, the libraries built for the browser, cached per machine) runs once.

@@ -19,14 +19,8 @@ command -v Xvfb >/dev/null || { echo "idle-cpu: Xvfb is needed (Debian: apt-get 
 # 17 s; Esc at 25 s ends the show, and the credits scroll from about 27 s to 69 s.
 idle_from=19; idle_to=24
 credits_from=30; credits_to=40
-work=$(mktemp -d)
-xpid=""; ppid_=""
-cleanup() {
-    [ -n "$ppid_" ] && kill "$ppid_" 2>/dev/null || true
-    [ -n "$xpid" ] && kill "$xpid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+me=idle-cpu
+. "$root/scripts/xdisplay.sh"
 cat >"$work/script.txt" <<'EOF'
 # A pointer resting over the show, Esc to end it, a key to end the credits.
 18.00 move 320 300
@@ -34,14 +28,7 @@ cat >"$work/script.txt" <<'EOF'
 41.00 key space
 EOF
 
-display=""
-for n in $(seq 90 120); do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "idle-cpu: no free X display number" >&2; exit 1; }
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xpid=$!
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+start_xvfb 1280x1024x24
 
 ticks=$(getconf CLK_TCK)
 # utime + stime of the whole process (all threads), in clock ticks.

@@ -16,6 +16,8 @@ test=(
     clang libclang-rt-14-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     dpkg-dev desktop-file-utils appstream man-db groff-base
+    # the show in a virtual X window, and keys typed into it
+    xvfb xdotool
     # real tracker modules (MOD) for the KPAQ benchmark
     tecnoballz-data
 )
