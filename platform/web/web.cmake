@@ -24,8 +24,7 @@ file(GLOB KW3_WEB_SOURCES CONFIGURE_DEPENDS platform/web/*.cpp)
 add_executable(kw3report ${KW3_CORE_SOURCES} ${KW3_MACHINE_SOURCES} ${KW3_WEB_SOURCES})
 target_include_directories(kw3report PRIVATE ${CMAKE_SOURCE_DIR})
 target_include_directories(kw3report SYSTEM PRIVATE ${KW3_WEB_LIBS}/include)
-# gfx/blend.cpp keeps a helper that only its x86 vector path uses.
-target_compile_options(kw3report PRIVATE ${KW3_WARNINGS} -Wno-unused-function -O2
+target_compile_options(kw3report PRIVATE ${KW3_WARNINGS} -O2
                        -include ${CMAKE_SOURCE_DIR}/platform/web/compat.h)
 target_link_libraries(kw3report PRIVATE
     ${KW3_WEB_LIBS}/lib/libxmp.a ${KW3_WEB_LIBS}/lib/libjpeg.a
