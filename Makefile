@@ -5,7 +5,8 @@ CMAKE   ?= cmake
 FUZZ_SECONDS ?= 20
 
 .PHONY: all setup setup-show build build-show run test test-unit test-asan fuzz-build fuzz \
-        fuzz-smoke bench package test-package video test-video test-window clean
+        fuzz-smoke bench package test-package video test-video test-window web test-web \
+        serve-web clean
 
 all: build
 
@@ -75,10 +76,28 @@ test-video: build
 test-window: build
 	@scripts/window-test.sh build
 
-test: test-unit test-asan fuzz-smoke test-package test-video test-window
+test: test-unit test-asan fuzz-smoke test-package test-video test-window test-web
+
+# The show in a web page: build-web/site/ is a static folder for any web server. The set-up
+# (emscripten, chromium, the libraries built for the browser, cached per machine) runs once.
+EMENV = NODE_PATH=/usr/share/nodejs
+web: build-show
+	@libs=$$(JOBS=$(JOBS) scripts/setup-web.sh | tail -n 1) && \
+	    $(EMENV) emcmake $(CMAKE) -S . -B build-web -G Ninja -DKW3_WEB_LIBS="$$libs" \
+	        -DKW3_ARCHIVES=$(CURDIR)/build >/dev/null
+	@$(EMENV) $(CMAKE) --build build-web -j $(JOBS)
+
+# The page in the machine's headless Chromium. SCREENSHOT=FILE.jpg keeps a picture of it.
+test-web: web
+	node tests/web/browser_test.mjs build-web/site build/content . $(SCREENSHOT)
+
+# Serves the page on 127.0.0.1 (PORT=8000 by default) for a browser on this machine.
+PORT ?= 8000
+serve-web: web
+	node tests/web/server.mjs build-web/site $(PORT)
 
 bench: build
 	@for b in build/bench/bench_*; do [ -x "$$b" ] && "$$b" --benchmark_counters_tabular=true; done; true
 
 clean:
-	rm -rf build build-asan build-fuzz build-package
+	rm -rf build build-asan build-fuzz build-package build-web

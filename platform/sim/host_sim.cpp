@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include <time.h>
+
 #include "platform/cpu.h"
 #include "platform/host.h"
 #include "platform/inputscript.h"
@@ -44,16 +46,33 @@ int64_t EnvNumber(const char* name, int64_t fallback, int64_t lo, int64_t hi, co
 
 // Ctrl-C at the terminal, or a polite kill: the DOS break, so the run ends through the
 // program's shutdown with its log, its exit text and a complete audio.wav. A second signal
-// ends the process at once.
-void OnSignal(int) {
-    RaiseBreak();
+// a second or more after the first ends the process at once. One that comes sooner is the
+// same request again: `timeout` sends its signal to the process and then to its whole
+// group, and the two copies may arrive one after the other.
+volatile sig_atomic_t signalled = 0;
+timespec firstSignal{};
+
+void OnSignal(int sig) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (!signalled) {
+        signalled = 1;
+        firstSignal = now;
+        RaiseBreak();
+        return;
+    }
+    const int64_t since_ns =
+        (now.tv_sec - firstSignal.tv_sec) * 1'000'000'000LL + (now.tv_nsec - firstSignal.tv_nsec);
+    if (since_ns < 1'000'000'000LL) return;
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
 }
 
 void CatchSignals() {
     struct sigaction action {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 }

@@ -1,0 +1,79 @@
+// The browser host's audio output over Web Audio. The page has one thread, so the kit's
+// pull callback runs at service points: each time, the host mixes what keeps the page's
+// queue of scheduled buffers a little ahead of playback (site/kw3page.js). Before the
+// visitor's first click or key the page may not play sound; the song then runs on
+// unheard, in step with the clock, as it would on a PC whose speakers are off.
+#include <emscripten.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/hostaudio.h"
+#include "platform/web/web.h"
+
+namespace machine {
+namespace {
+
+hostaudio::audiopull_t puller = nullptr;
+int channels = 0, bits = 0, blockFrames = 1024;
+std::vector<uint8_t> block;
+bool pulling = false;
+
+EM_JS(int, kw3_audio_open, (int rate_hz, int channels),
+      { return Module.kw3host.audioOpen(rate_hz, channels); });
+EM_JS(int, kw3_audio_due, (), { return Module.kw3host.audioDue(); });
+// Interleaved samples: 16-bit signed or 8-bit unsigned.
+EM_JS(void, kw3_audio_push, (const uint8_t* samples, int frames, int channels, int bits), {
+    const count = frames * channels;
+    Module.kw3host.audioPush(bits == 16 ? HEAP16.subarray(samples >> 1, (samples >> 1) + count)
+                                        : HEAPU8.subarray(samples, samples + count),
+                             frames, bits);
+});
+EM_JS(void, kw3_audio_close, (), { Module.kw3host.audioClose(); });
+
+}  // namespace
+
+namespace hostaudio {
+
+bool OpenAudio(int rate_hz, int ch, int b, int frames, audiopull_t pull) {
+    CloseAudio();
+    if (!pull || rate_hz <= 0 || (ch != 1 && ch != 2) || (b != 8 && b != 16)) return false;
+    if (!kw3_audio_open(rate_hz, ch)) return false;
+    puller = pull;
+    channels = ch;
+    bits = b;
+    blockFrames = frames > 0 && frames <= 8192 ? frames : 1024;
+    block.resize(static_cast<size_t>(blockFrames) * ch * (b / 8));
+    return true;
+}
+
+void CloseAudio() {
+    if (!puller) return;
+    puller = nullptr;
+    kw3_audio_close();
+}
+
+// The pull runs on the program's own flow, never beside it: nothing to lock.
+void LockAudio() {}
+void UnlockAudio() {}
+
+}  // namespace hostaudio
+
+namespace webhost {
+
+void FeedAudio() {
+    if (!puller || pulling) return;
+    pulling = true;
+    for (int due = kw3_audio_due(); due > 0 && puller; due -= blockFrames) {
+        puller(block.data(), static_cast<int>(block.size()));
+        kw3_audio_push(block.data(), blockFrames, channels, bits);
+    }
+    pulling = false;
+}
+
+void ShutdownAudio() {
+    hostaudio::CloseAudio();
+}
+
+}  // namespace webhost
+}  // namespace machine

@@ -1,0 +1,66 @@
+# The show in a web page: the same program over the browser host (platform/web), built with
+# emcmake. The libraries come from scripts/setup-web.sh (KW3_WEB_LIBS); the archives are the
+# ones the desktop build packed (KW3_ARCHIVES, a folder holding kw3.pak and kw3.paq).
+#
+# The result is a static folder, ${CMAKE_BINARY_DIR}/site: index.html, its script and
+# style, kw3report.js and kw3report.wasm, and the two archives.
+
+set(KW3_WEB_LIBS "" CACHE PATH "Libraries built for the browser by scripts/setup-web.sh")
+set(KW3_ARCHIVES "" CACHE PATH "Folder holding kw3.pak and kw3.paq")
+if(NOT EXISTS ${KW3_WEB_LIBS}/lib/libxmp.a)
+    message(FATAL_ERROR "KW3_WEB_LIBS must name the folder printed by scripts/setup-web.sh")
+endif()
+
+set(KW3_SITE ${CMAKE_BINARY_DIR}/site)
+if(NOT CMAKE_BUILD_TYPE OR CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+    set(CMAKE_BUILD_TYPE Release)
+endif()
+
+file(GLOB_RECURSE KW3_CORE_SOURCES CONFIGURE_DEPENDS
+     app/*.cpp io/*.cpp gfx/*.cpp input/*.cpp report/*.cpp music/*.cpp)
+file(GLOB KW3_MACHINE_SOURCES CONFIGURE_DEPENDS platform/*.cpp platform/ims/*.cpp)
+file(GLOB KW3_WEB_SOURCES CONFIGURE_DEPENDS platform/web/*.cpp)
+
+add_executable(kw3report ${KW3_CORE_SOURCES} ${KW3_MACHINE_SOURCES} ${KW3_WEB_SOURCES})
+target_include_directories(kw3report PRIVATE ${CMAKE_SOURCE_DIR})
+target_include_directories(kw3report SYSTEM PRIVATE ${KW3_WEB_LIBS}/include)
+target_compile_options(kw3report PRIVATE ${KW3_WARNINGS} -O2
+                       -include ${CMAKE_SOURCE_DIR}/platform/web/compat.h)
+target_link_libraries(kw3report PRIVATE
+    ${KW3_WEB_LIBS}/lib/libxmp.a ${KW3_WEB_LIBS}/lib/libjpeg.a
+    ${KW3_WEB_LIBS}/lib/libpng.a ${KW3_WEB_LIBS}/lib/libz.a)
+# Asyncify lets the program keep its own loops: at a service point the stack is put aside
+# and the browser runs (paints, delivers input, feeds the audio) until the host resumes it.
+# Everything else is the page's: it fetches the archives into the file system before main.
+target_link_options(kw3report PRIVATE
+    -O2
+    -sENVIRONMENT=web
+    -sASYNCIFY
+    -sASYNCIFY_STACK_SIZE=262144
+    -sALLOW_MEMORY_GROWTH=1
+    -sINITIAL_MEMORY=67108864
+    -sEXIT_RUNTIME=1
+    -sFORCE_FILESYSTEM=1
+    "-sEXPORTED_RUNTIME_METHODS=['FS','addRunDependency','removeRunDependency']")
+set_target_properties(kw3report PROPERTIES
+    SUFFIX ".js"
+    RUNTIME_OUTPUT_DIRECTORY ${KW3_SITE})
+
+# The page itself and the show's archives, copied beside the program.
+set(KW3_PAGE_FILES index.html kw3page.js kw3page.css)
+set(KW3_SITE_FILES)
+foreach(f ${KW3_PAGE_FILES})
+    add_custom_command(OUTPUT ${KW3_SITE}/${f}
+        COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/platform/web/site/${f} ${KW3_SITE}/${f}
+        DEPENDS ${CMAKE_SOURCE_DIR}/platform/web/site/${f}
+        VERBATIM)
+    list(APPEND KW3_SITE_FILES ${KW3_SITE}/${f})
+endforeach()
+foreach(f kw3.pak kw3.paq)
+    add_custom_command(OUTPUT ${KW3_SITE}/${f}
+        COMMAND ${CMAKE_COMMAND} -E copy ${KW3_ARCHIVES}/${f} ${KW3_SITE}/${f}
+        DEPENDS ${KW3_ARCHIVES}/${f}
+        VERBATIM)
+    list(APPEND KW3_SITE_FILES ${KW3_SITE}/${f})
+endforeach()
+add_custom_target(site ALL DEPENDS ${KW3_SITE_FILES})
