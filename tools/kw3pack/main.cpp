@@ -359,6 +359,12 @@ int Create(const std::string& out, const std::vector<std::string>& files) {
         return Fail(out, "cannot create a file beside it: " + e);
     }
     const int fd = file.Fd();
+    // A member that cannot be read ends the run without an archive.
+    const auto giveUp = [&](const std::string& path, const std::string& why, int status) {
+        file.Abandon();
+        ::close(dirfd);
+        return Fail(path, why, status);
+    };
     // Members are written one at a time; the directory, whose sizes are known only
     // afterwards, is filled in at the end.
     uint64_t at = 0;
@@ -376,17 +382,13 @@ int Create(const std::string& out, const std::vector<std::string>& files) {
             progress.Show(i + 1, inputs.size(), inputs[i].name);
             infile_t in;
             bool usage = false;
-            if (std::string e = in.Open(inputs[i].path, usage); !e.empty()) {
-                file.Abandon();
-                ::close(dirfd);
-                return Fail(inputs[i].path, e, usage ? EXIT_USAGE : EXIT_CHECK);
-            }
+            if (std::string e = in.Open(inputs[i].path, usage); !e.empty())
+                return giveUp(inputs[i].path, e, usage ? EXIT_USAGE : EXIT_CHECK);
             content.resize(in.size);
             if (ReadFull(in.fd, content.data(), content.size()) !=
                 static_cast<ssize_t>(content.size())) {
-                file.Abandon();
-                ::close(dirfd);
-                return Fail(inputs[i].path, "cannot be read whole: it changed or failed");
+                return giveUp(inputs[i].path, "cannot be read whole: it changed or failed",
+                              EXIT_CHECK);
             }
             // The show refuses to decode members above its limit, so such a member is
             // stored as it is: it then reads back like any other.
@@ -423,11 +425,8 @@ int Create(const std::string& out, const std::vector<std::string>& files) {
             progress.Show(i + 1, inputs.size(), inputs[i].name);
             infile_t in;
             bool usage = false;
-            if (std::string e = in.Open(inputs[i].path, usage); !e.empty()) {
-                file.Abandon();
-                ::close(dirfd);
-                return Fail(inputs[i].path, e, usage ? EXIT_USAGE : EXIT_CHECK);
-            }
+            if (std::string e = in.Open(inputs[i].path, usage); !e.empty())
+                return giveUp(inputs[i].path, e, usage ? EXIT_USAGE : EXIT_CHECK);
             if (at + in.size + PAK_ENTRY_SIZE * inputs.size() > static_cast<uint64_t>(INT32_MAX)) {
                 failure = "archive would be larger than 2 GB";
                 break;
@@ -441,9 +440,8 @@ int Create(const std::string& out, const std::vector<std::string>& files) {
             while (left > 0 && failure.empty()) {
                 const size_t want = static_cast<size_t>(std::min<uint64_t>(left, chunk.size()));
                 if (ReadFull(in.fd, chunk.data(), want) != static_cast<ssize_t>(want)) {
-                    file.Abandon();
-                    ::close(dirfd);
-                    return Fail(inputs[i].path, "cannot be read whole: it changed or failed");
+                    return giveUp(inputs[i].path, "cannot be read whole: it changed or failed",
+                                  EXIT_CHECK);
                 }
                 if (!WriteAll(fd, chunk.data(), want)) failure = "cannot be written: " + Errno();
                 left -= want;
