@@ -38,6 +38,15 @@ function textline(s) {
     print s
 }
 
+# A line of running text; a blank line before it starts a new paragraph.
+function paragraph(s) {
+    if (pending && started) print ".PP"
+    pending = 0
+    indef = 0
+    started = 1
+    textline(inline(s))
+}
+
 function endblock() {
     if (inblock) print ".fi\n.RE"
     inblock = 0
@@ -103,11 +112,7 @@ BEGIN { inblock = 0; indef = 0; started = 0 }
             pending = 0
             next
         }
-        if (pending && started) print ".PP"
-        pending = 0
-        indef = 0
-        started = 1
-        textline(inline(line))
+        paragraph(line)
         # The line read ahead is handled as if it came next.
         $0 = following
         if ($0 ~ /^$/) { pending = 1; next }
@@ -116,11 +121,7 @@ BEGIN { inblock = 0; indef = 0; started = 0 }
         textline(inline($0))
         next
     }
-    if (pending && started) print ".PP"
-    pending = 0
-    indef = 0
-    started = 1
-    textline(inline(line))
+    paragraph(line)
 }
 
 END { endblock() }
