@@ -161,7 +161,7 @@ void PrintMembers(const set_t& s) {
     for (const member_t& m : s.members) largest = std::max(largest, m.content.size());
     bytes_t out(largest);
     double kpaqAll = 0, zlibAll = 0, storedAll = 0, deflatedAll = 0;
-    double storedTga = 0, deflatedTga = 0;
+    double storedTga = 0, deflatedTga = 0, storedMod = 0, deflatedMod = 0;
     for (const member_t& m : s.members) {
         const auto [k, z] = SecondsPerCall([&] { DecodeKpaq(m, out); }, [&] { Inflate(m, out); });
         kpaqAll += k;
@@ -172,6 +172,10 @@ void PrintMembers(const set_t& s) {
             storedTga += static_cast<double>(m.stored.size());
             deflatedTga += static_cast<double>(m.zlib.size());
         }
+        if (EndsWith(m.name, ".MOD")) {
+            storedMod += static_cast<double>(m.stored.size());
+            deflatedMod += static_cast<double>(m.zlib.size());
+        }
         std::printf("  %-13s %8zu %8zu %8zu %10.1f %10.1f %7.3f %7.3f\n", m.name.c_str(),
                     m.content.size(), m.stored.size(), m.zlib.size(), k * 1e6, z * 1e6, z / k,
                     static_cast<double>(m.stored.size()) / static_cast<double>(m.zlib.size()));
@@ -180,6 +184,8 @@ void PrintMembers(const set_t& s) {
                 s.members.size(), zlibAll / kpaqAll, storedAll / deflatedAll);
     if (deflatedTga > 0)
         std::printf("  TGA members: size to zlib -9 %.3f\n", storedTga / deflatedTga);
+    if (deflatedMod > 0)
+        std::printf("  MOD members: size to zlib -9 %.3f\n", storedMod / deflatedMod);
 }
 
 }  // namespace

@@ -14,6 +14,8 @@ constexpr int SYMBOLS = 65536;
 constexpr int PASSES = 8;
 // Every symbol in use costs a leaf and an internal node in the table: two 4-byte nodes.
 constexpr uint32_t TABLE_BITS = 64;
+// Removing a symbol is tried for those used at most this often.
+constexpr uint32_t RARE_USES = 2;
 // Prices are in sixteenths of a bit, so that the table's share of a symbol's many uses
 // still counts.
 constexpr uint32_t PRICE_SCALE = 16;
@@ -130,6 +132,9 @@ Tree BuildTree(const std::vector<uint32_t>& counts) {
 
 // The cheapest sequence of literals, runs and matches under the given symbol costs,
 // found backwards from the end.
+constexpr uint32_t FORBIDDEN = UINT32_MAX;
+constexpr uint64_t UNREACHABLE = UINT64_MAX / 4;
+
 std::vector<Step> Parse(const uint8_t* data, int32_t size, const std::vector<int32_t>& predicted,
                         const std::vector<uint32_t>& cost) {
     std::vector<uint64_t> best(static_cast<size_t>(size) + 1, 0);
@@ -138,11 +143,14 @@ std::vector<Step> Parse(const uint8_t* data, int32_t size, const std::vector<int
     for (int32_t j = size - 1; j >= 0; --j) {
         if (j + 1 < size && data[j + 1] != data[j]) runEnd = j + 1;
         Step pick{Literal(data[j]), 1};
-        uint64_t pickCost = cost[pick.symbol] + best[j + 1];
+        uint64_t pickCost = UNREACHABLE;
+        if (cost[pick.symbol] != FORBIDDEN)
+            pickCost = std::min(UNREACHABLE, cost[pick.symbol] + best[j + 1]);
         const int32_t room = std::min<int32_t>(MAX_LENGTH, size - j);
         const int32_t run = std::min(room, runEnd - j);
         for (int32_t length = MIN_LENGTH; length <= run; ++length) {
             const uint16_t s = Run(length, data[j]);
+            if (cost[s] == FORBIDDEN) continue;
             const uint64_t c = cost[s] + best[j + length];
             if (c <= pickCost) {
                 pickCost = c;
@@ -155,6 +163,7 @@ std::vector<Step> Parse(const uint8_t* data, int32_t size, const std::vector<int
             while (match < room && data[p + 1 + match] == data[j + match]) ++match;
             for (int32_t length = MIN_LENGTH; length <= match; ++length) {
                 const uint16_t s = Match(length);
+                if (cost[s] == FORBIDDEN) continue;
                 const uint64_t c = cost[s] + best[j + length];
                 if (c <= pickCost) {
                     pickCost = c;
@@ -166,6 +175,7 @@ std::vector<Step> Parse(const uint8_t* data, int32_t size, const std::vector<int
         choice[j] = pick;
     }
     std::vector<Step> steps;
+    if (best[0] >= UNREACHABLE) return steps;
     for (int32_t j = 0; j < size; j += choice[j].length) steps.push_back(choice[j]);
     return steps;
 }
@@ -202,36 +212,139 @@ std::vector<uint8_t> Emit(const std::vector<Step>& steps, const Tree& tree) {
     return out;
 }
 
+struct Result {
+    std::vector<Step> steps;
+    std::vector<uint32_t> counts;  // uses of each symbol
+    Tree tree;
+    size_t size = SIZE_MAX;  // bytes of the member these steps and this tree make
+};
+
+Result Evaluate(std::vector<Step> steps) {
+    Result r;
+    if (steps.empty()) return r;
+    r.counts.assign(SYMBOLS, 0);
+    for (const Step& s : steps) ++r.counts[s.symbol];
+    r.tree = BuildTree(r.counts);
+    if (!r.tree.ok) return r;
+    uint64_t bits = 0;
+    for (int s = 0; s < SYMBOLS; ++s) bits += uint64_t{r.counts[s]} * r.tree.bits[s];
+    // A tree of one leaf reads no bits, but the decoder only starts while a byte is left.
+    r.size = 8 + r.tree.nodes.size() + std::max<size_t>(static_cast<size_t>((bits + 7) / 8), 1);
+    r.steps = std::move(steps);
+    return r;
+}
+
+// log2(x) in 256ths of a bit, x >= 1, in integers so that every machine prices alike.
+uint32_t Log2(uint64_t x) {
+    int top = 63;
+    while (!(x >> top)) --top;
+    uint64_t m = top >= 31 ? x >> (top - 31) : x << (31 - top);  // 1.31 fixed point
+    uint32_t r = static_cast<uint32_t>(top) << 8;
+    for (int bit = 7; bit >= 0; --bit) {
+        m = (m * m) >> 31;
+        if (m >> 32) {
+            m >>= 1;
+            r |= 1u << bit;
+        }
+    }
+    return r;
+}
+
+enum class pricing_t { CODE_LENGTH, ENTROPY };
+
+// Alternates between the cheapest parse under the prices and prices taken from that
+// parse's code. A symbol pays its code (its Huffman code length, or -log2 of its share of
+// the uses) and its share of the table space it takes, tableBits over its uses; an unused
+// one is priced as if it joined at about the depth of the rarest, with the whole table
+// space for a single use. The smallest member met on the way is the result.
+Result Explore(const uint8_t* data, int32_t size, const std::vector<int32_t>& predicted,
+               pricing_t pricing, uint32_t tableBits) {
+    // First guess: a byte costs eight bits, anything longer a little more.
+    std::vector<uint32_t> cost(SYMBOLS, 12 * PRICE_SCALE);
+    for (int b = 0; b < 256; ++b) cost[Literal(static_cast<uint8_t>(b))] = 8 * PRICE_SCALE;
+    Result best;
+    for (int pass = 0; pass < PASSES; ++pass) {
+        Result r = Evaluate(Parse(data, size, predicted, cost));
+        if (!r.tree.ok) break;
+        uint32_t deepest = 1;
+        for (int s = 0; s < SYMBOLS; ++s) deepest = std::max<uint32_t>(deepest, r.tree.bits[s]);
+        const uint32_t all = Log2(r.steps.size());
+        for (int s = 0; s < SYMBOLS; ++s) {
+            const uint32_t n = r.counts[s];
+            if (!n) {
+                cost[s] = (deepest + 1 + tableBits) * PRICE_SCALE;
+            } else if (pricing == pricing_t::CODE_LENGTH) {
+                cost[s] = r.tree.bits[s] * PRICE_SCALE + tableBits * PRICE_SCALE / n;
+            } else {
+                cost[s] = (all - Log2(n) + 8) / 16 + tableBits * PRICE_SCALE / n;
+            }
+        }
+        if (r.size < best.size) best = std::move(r);
+    }
+    return best;
+}
+
+// Exact prices of the present code, and only its symbols: the parse found can only be as
+// cheap or cheaper under that code, and the code built for it cheaper still.
+std::vector<uint32_t> CodePrices(const Result& r) {
+    std::vector<uint32_t> cost(SYMBOLS, FORBIDDEN);
+    for (int s = 0; s < SYMBOLS; ++s)
+        if (r.counts[s]) cost[s] = r.tree.bits[s] * PRICE_SCALE;
+    return cost;
+}
+
+void Polish(const uint8_t* data, int32_t size, const std::vector<int32_t>& predicted,
+            Result& best) {
+    for (int round = 0; round < PASSES; ++round) {
+        Result r = Evaluate(Parse(data, size, predicted, CodePrices(best)));
+        if (r.size >= best.size) return;
+        best = std::move(r);
+    }
+}
+
+// Rare symbols pay most of their table space for a few uses: each is left out in turn,
+// rarest first, and stays out when the whole member shrinks without it.
+void DropRare(const uint8_t* data, int32_t size, const std::vector<int32_t>& predicted,
+              Result& best) {
+    std::vector<int> rare;
+    for (uint32_t uses = 1; uses <= RARE_USES; ++uses)
+        for (int s = 0; s < SYMBOLS; ++s)
+            if (best.counts[s] == uses) rare.push_back(s);
+    std::vector<uint32_t> cost = CodePrices(best);
+    for (int s : rare) {
+        if (cost[s] == FORBIDDEN) continue;  // already gone with an earlier one
+        const uint32_t kept = cost[s];
+        cost[s] = FORBIDDEN;
+        Result r = Evaluate(Parse(data, size, predicted, cost));
+        if (r.size < best.size) {
+            best = std::move(r);
+            cost = CodePrices(best);
+        } else {
+            cost[s] = kept;
+        }
+    }
+}
+
 }  // namespace
 
 bool EncodeMember(const uint8_t* data, int32_t size, std::vector<uint8_t>& out) {
     out.clear();
     if (!data || size <= 0) return false;
     const std::vector<int32_t> predicted = Predictions(data, size);
-
-    // First guess: a byte costs eight bits, anything longer a little more.
-    std::vector<uint32_t> cost(SYMBOLS, 12 * PRICE_SCALE);
-    for (int b = 0; b < 256; ++b) cost[Literal(static_cast<uint8_t>(b))] = 8 * PRICE_SCALE;
-    std::vector<uint8_t> bestOut;
-    for (int pass = 0; pass < PASSES; ++pass) {
-        const std::vector<Step> steps = Parse(data, size, predicted, cost);
-        std::vector<uint32_t> counts(SYMBOLS, 0);
-        for (const Step& s : steps) ++counts[s.symbol];
-        const Tree tree = BuildTree(counts);
-        if (!tree.ok) break;
-        std::vector<uint8_t> coded = Emit(steps, tree);
-        if (bestOut.empty() || coded.size() < bestOut.size()) bestOut.swap(coded);
-        // A symbol pays its code and its share of the table space it takes; an unused one
-        // is priced as if it joined at about the depth of the rarest, with the whole table
-        // space for a single use.
-        uint32_t deepest = 1;
-        for (int s = 0; s < SYMBOLS; ++s) deepest = std::max<uint32_t>(deepest, tree.bits[s]);
-        for (int s = 0; s < SYMBOLS; ++s) {
-            cost[s] = counts[s] ? tree.bits[s] * PRICE_SCALE + TABLE_BITS * PRICE_SCALE / counts[s]
-                                : (deepest + 1 + TABLE_BITS) * PRICE_SCALE;
-        }
+    // The pricing settles in a different place from each start; the smallest is kept.
+    const std::pair<pricing_t, uint32_t> starts[] = {{pricing_t::CODE_LENGTH, TABLE_BITS},
+                                                     {pricing_t::CODE_LENGTH, TABLE_BITS * 3 / 2},
+                                                     {pricing_t::ENTROPY, TABLE_BITS}};
+    Result best;
+    for (const auto& [pricing, tableBits] : starts) {
+        Result r = Explore(data, size, predicted, pricing, tableBits);
+        if (r.size < best.size) best = std::move(r);
     }
-    if (bestOut.empty() || bestOut.size() >= static_cast<size_t>(size)) return false;
-    out.swap(bestOut);
+    if (best.size == SIZE_MAX) return false;
+    Polish(data, size, predicted, best);
+    DropRare(data, size, predicted, best);
+    std::vector<uint8_t> coded = Emit(best.steps, best.tree);
+    if (coded.size() >= static_cast<size_t>(size)) return false;
+    out.swap(coded);
     return true;
 }
