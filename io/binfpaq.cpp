@@ -137,6 +137,34 @@ uint64_t Load64(const uint8_t* p) {
     return v;
 }
 
+void Store64(uint8_t* p, uint64_t v) {
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    std::memcpy(p, &v, sizeof v);
+}
+
+// length bytes at to, each a copy of the byte distance (at least 1) before it, so that a
+// copy from close behind repeats a pattern. room is how far the content goes on from to.
+void CopyMatch(uint8_t* to, int32_t distance, int32_t length, int32_t room) {
+    const uint8_t* from = to - distance;
+    if (distance == 1) {
+        std::memset(to, from[0], static_cast<size_t>(length));
+        return;
+    }
+    // Past the end as far as a whole word where there is room: later bytes overwrite it.
+    if (length + 8 > room) {
+        for (int32_t t = 0; t < length; ++t) to[t] = from[t];
+        return;
+    }
+    // A multiple of the distance of at least 8: once that many bytes are there, words can
+    // be copied from that far back without reading what they write.
+    const int32_t step = distance >= 8 ? distance : distance * ((8 + distance - 1) / distance);
+    int32_t t = 0;
+    if (step != distance) {
+        for (; t < step && t < length; ++t) to[t] = from[t];
+    }
+    for (; t < length; t += 8) Store64(to + t, Load64(to + t - step));
+}
+
 class decoder_t {
   public:
     decoder_t(const uint8_t* stored, int32_t storedSize, uint8_t* content, int32_t size)
@@ -300,10 +328,28 @@ class decoder_t {
                 }
                 return true;
             }
-            // The source always lies before the bytes being produced, so the copy may
-            // overlap them byte by byte.
-            const uint8_t* from = out + predicted + 1;
-            for (int32_t t = 0; t < length; ++t) produce(from[t]);
+            const int32_t at = j;
+            const int32_t end = at + length - 1;  // the last byte
+            CopyMatch(out + at, at - (predicted + 1), length, n - at);
+            // Then the context of every copied byte but the last, whose position stays
+            // pending. A copy from d bytes back is periodic with period d, and so are the
+            // contexts from its third byte on: of those only the last d positions can
+            // remain in the table, as each of the others has the same context d bytes later.
+            table[hash] = static_cast<entry_t>(at - 1);
+            const auto store = [&](int32_t q) {
+                table[PaqContextHash(out[q - 2], out[q - 1], out[q])] = static_cast<entry_t>(q);
+            };
+            int32_t q = at;
+            const int32_t distance = at - (predicted + 1);
+            if (distance < length) {
+                for (; q < at + 2 && q < end; ++q) store(q);
+                q = std::max(q, end - distance);
+            }
+            for (; q < end; ++q) store(q);
+            prev2 = out[end - 1];
+            prev1 = out[end];
+            hash = PaqContextHash(out[end - 2], prev2, prev1);
+            j = end + 1;
             return true;
         };
 

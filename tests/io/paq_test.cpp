@@ -202,6 +202,28 @@ TEST(DecodeMember, CodesOfEveryLengthUpToTwentyFourBits) {
     }
 }
 
+// Stretches that repeat a short pattern, for every period up to twelve, between bits of
+// noise, the last of them running to the end: matches copied from close behind.
+bytes_t Periodic() {
+    bytes_t out;
+    uint32_t seed = 7;
+    const auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<uint8_t>(seed >> 16);
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (int period = 1; period <= 12; ++period) {
+            for (int i = 0; i < 5; ++i) out.push_back(next());
+            bytes_t pattern(static_cast<size_t>(period));
+            for (uint8_t& b : pattern) b = next();
+            const int length = 60 + 17 * period + 5 * round;
+            for (int i = 0; i < length; ++i)
+                out.push_back(pattern[static_cast<size_t>(i % period)]);
+        }
+    }
+    return out;
+}
+
 TEST(EncodeMember, ContentDecodesBackAndShrinksWhereItCan) {
     struct Case {
         const char* what;
@@ -217,6 +239,7 @@ TEST(EncodeMember, ContentDecodesBackAndShrinksWhereItCan) {
         {"text", samples::Text(60000), 0.5},
         {"picture with alpha", samples::Picture(128, 96), 0.9},
         {"module", samples::Module(8, 20000), 0.8},
+        {"patterns of every period up to twelve", Periodic(), 0.5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
