@@ -79,16 +79,14 @@ constexpr int LOOKUP_BITS_SMALL = 10;
 constexpr int32_t SMALL_MEMBER = 4096;  // stored bytes
 constexpr int32_t CONTEXT_ENTRIES = 65536;
 
-// A lookup entry: the symbol of a leaf, or the node where a long walk goes on (bits 0-15),
-// the bits the walk used (16-23), and what it met (24-31).
-enum : uint32_t { WALK_LEAF = 0, WALK_ON = 1, WALK_OUT = 2 };
+// A lookup entry: the bits the walk used (bits 0-7), what it met (8-15), and the symbol of
+// a leaf or the node where a long walk goes on (16-31). A literal is kind 0, so that one
+// test of the middle byte tells the common case, and the low byte is the shift itself.
+enum : uint32_t { WALK_LITERAL = 0, WALK_LEAF = 1, WALK_ON = 2, WALK_OUT = 3 };
 
 constexpr uint32_t WalkEntry(uint32_t value, uint32_t bits, uint32_t kind) {
-    return value | bits << 16 | kind << 24;
+    return bits | kind << 8 | value << 16;
 }
-
-// An entry that is a leaf with a literal: kind 0 and the symbol's top bits 00.
-constexpr uint32_t LITERAL_MASK = 0xFF00C000u;
 
 // The context table lives from member to member with every entry "none" in between, so that
 // a member clears only what it wrote instead of all 256 KB.
@@ -137,6 +135,34 @@ uint64_t Load64(const uint8_t* p) {
     std::memcpy(&v, p, sizeof v);
     if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
     return v;
+}
+
+void Store64(uint8_t* p, uint64_t v) {
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    std::memcpy(p, &v, sizeof v);
+}
+
+// length bytes at to, each a copy of the byte distance (at least 1) before it, so that a
+// copy from close behind repeats a pattern. room is how far the content goes on from to.
+void CopyMatch(uint8_t* to, int32_t distance, int32_t length, int32_t room) {
+    const uint8_t* from = to - distance;
+    if (distance == 1) {
+        std::memset(to, from[0], static_cast<size_t>(length));
+        return;
+    }
+    // Past the end as far as a whole word where there is room: later bytes overwrite it.
+    if (length + 8 > room) {
+        for (int32_t t = 0; t < length; ++t) to[t] = from[t];
+        return;
+    }
+    // A multiple of the distance of at least 8: once that many bytes are there, words can
+    // be copied from that far back without reading what they write.
+    const int32_t step = distance >= 8 ? distance : distance * ((8 + distance - 1) / distance);
+    int32_t t = 0;
+    if (step != distance) {
+        for (; t < step && t < length; ++t) to[t] = from[t];
+    }
+    for (; t < length; t += 8) Store64(to + t, Load64(to + t - step));
 }
 
 class decoder_t {
@@ -201,7 +227,12 @@ class decoder_t {
             const uint8_t* n = nodes + 4 * p.node;
             const uint16_t first = Le16(n);
             if (first == 0) {
-                fill(p.path, p.depth, WalkEntry(Le16(n + 2), p.depth, WALK_LEAF));
+                // A literal's entry holds only the byte it produces: the symbol's middle
+                // bits mean nothing for a literal.
+                const uint16_t symbol = Le16(n + 2);
+                fill(p.path, p.depth,
+                     symbol >> 14 ? WalkEntry(symbol, p.depth, WALK_LEAF)
+                                  : WalkEntry(symbol & 0xFFu, p.depth, WALK_LITERAL));
                 continue;
             }
             if (p.depth == static_cast<uint32_t>(lookupBits)) {
@@ -232,8 +263,8 @@ class decoder_t {
     }
 
     // The member's symbols in order, each walk at least one bit long. Everything the loop
-    // touches is a local, so the byte stores cannot make the compiler reload it.
-    // The index width is a constant of each instance, which keeps a register free.
+    // touches is a local, so the byte stores cannot make the compiler reload it, and the
+    // index width is a constant of each instance, which keeps a register free.
     template <typename entry_t, int bits>
     bool Decode(entry_t* const table, int64_t start, int32_t& produced) {
         const uint8_t* const in = stored;
@@ -242,30 +273,28 @@ class decoder_t {
         constexpr uint32_t mask = (1u << bits) - 1;
         const int64_t bitEnd = int64_t{storedSize} * 8;
         const int32_t n = size;
-        const uint32_t total = symbols;
-        // The context: the last two bytes produced, and the hash of the last three with the
-        // position where they end. That position goes into the table only when the next
-        // byte is produced (or a match needs the table), so that until then the table
-        // still holds the prediction, where the last three ended before; only a match
-        // reads it, and a literal costs one store instead of a load and a store.
-        uint32_t prev1 = 0, prev2 = 0;
-        uint32_t pendingHash = 0;
-        entry_t pendingAt = static_cast<entry_t>(NONE<entry_t>);  // an empty table's own value
+        // The context: the last two bytes produced and the hash of the last three. The
+        // position where those three end (always j - 1) goes into the table only when the
+        // next byte is produced, or a match needs the table: until then the table still
+        // holds the prediction, where the last three ended before. Only a match reads it,
+        // so a literal costs one store instead of a load and a store. Before the first
+        // byte the store puts "none" where "none" is already.
+        uint32_t prev1 = 0, prev2 = 0, hash = 0;
         int32_t j = 0;
-        uint32_t k = 0;
+        uint32_t left = symbols;
         // One output byte: stored, and the context updated with it.
         const auto produce = [&](uint32_t x) __attribute__((always_inline)) {
             out[j] = static_cast<uint8_t>(x);
-            table[pendingHash] = pendingAt;
-            pendingHash = PaqContextHash(prev2, prev1, x);
-            pendingAt = static_cast<entry_t>(j++);
+            table[hash] = static_cast<entry_t>(j - 1);
+            hash = PaqContextHash(prev2, prev1, x);
             prev2 = prev1;
             prev1 = x;
+            ++j;
         };
-        // Everything after the walk; false when the symbol ends the decoding. Inlined, so
-        // that the state it shares with the loop stays in registers.
+        // Everything after the walk for a symbol other than a literal from the lookup;
+        // false when the symbol ends the decoding.
         const auto take = [&](uint32_t symbol) __attribute__((always_inline)) {
-            ++k;
+            --left;
             const uint32_t kind = symbol >> 14;
             if (kind == 0) {
                 produce(symbol & 0xFFu);
@@ -275,7 +304,7 @@ class decoder_t {
             const int32_t length = static_cast<int32_t>((symbol >> 8) & 63) + 3;
             int32_t predicted = -1;
             if (kind == 3) {
-                const int32_t was = table[pendingHash];
+                const int32_t was = table[hash];
                 predicted = was == NONE<entry_t> ? -1 : was;
                 if (predicted < 0) {
                     ReportError(2, MODULE, "hashlookup failed");
@@ -293,99 +322,120 @@ class decoder_t {
                     const int32_t rest = length - t;
                     std::memset(out + j, static_cast<int>(x), static_cast<size_t>(rest));
                     j += rest;
-                    // The last byte's prediction is the byte before it.
-                    table[pendingHash] = pendingAt;
-                    pendingHash = PaqContextHash(x, x, x);
-                    table[pendingHash] = static_cast<entry_t>(j - 2);
-                    pendingAt = static_cast<entry_t>(j - 1);
+                    // The context is the three bytes x already, and the last byte's
+                    // prediction is the byte before it.
+                    table[hash] = static_cast<entry_t>(j - 2);
                 }
                 return true;
             }
-            // The source always lies before the bytes being produced, so the copy may
-            // overlap them byte by byte. Only the last byte's prediction can matter, so the
-            // others only write the table.
-            const uint8_t* from = out + predicted + 1;
-            table[pendingHash] = pendingAt;
-            for (int32_t t = 0; t < length - 1; ++t) {
-                const uint32_t x = from[t];
-                out[j] = static_cast<uint8_t>(x);
-                table[PaqContextHash(prev2, prev1, x)] = static_cast<entry_t>(j++);
-                prev2 = prev1;
-                prev1 = x;
+            const int32_t at = j;
+            const int32_t end = at + length - 1;  // the last byte
+            CopyMatch(out + at, at - (predicted + 1), length, n - at);
+            // Then the context of every copied byte but the last, whose position stays
+            // pending. A copy from d bytes back is periodic with period d, and so are the
+            // contexts from its third byte on: of those only the last d positions can
+            // remain in the table, as each of the others has the same context d bytes later.
+            table[hash] = static_cast<entry_t>(at - 1);
+            const auto store = [&](int32_t q) {
+                table[PaqContextHash(out[q - 2], out[q - 1], out[q])] = static_cast<entry_t>(q);
+            };
+            int32_t q = at;
+            const int32_t distance = at - (predicted + 1);
+            if (distance < length) {
+                for (; q < at + 2 && q < end; ++q) store(q);
+                q = std::max(q, end - distance);
             }
-            const uint32_t x = from[length - 1];
-            out[j] = static_cast<uint8_t>(x);
-            pendingHash = PaqContextHash(prev2, prev1, x);
-            pendingAt = static_cast<entry_t>(j++);
-            prev2 = prev1;
-            prev1 = x;
+            for (; q < end; ++q) store(q);
+            prev2 = out[end - 1];
+            prev1 = out[end];
+            hash = PaqContextHash(out[end - 2], prev2, prev1);
+            j = end + 1;
             return true;
         };
 
         // While 8 bytes can be loaded at the next unread byte: the bits in a 64-bit buffer,
-        // refilled to at least 56. Each lookup takes at most lookupBits.
+        // topped up to at least 56, enough for four lookups of at most bits each. Bits
+        // above the count are stream bits already or zero, so a top-up may lay the same
+        // bits over them again.
         const uint8_t* next = in + start / 8;
-        const uint8_t* const lastLoad = in + storedSize - 8;
+        const uint8_t* const lastLoad = in + storedSize - 8;  // the stream is not empty
         uint64_t buffer = 0;
         uint32_t available = 0;
+        uint32_t e = 0;
+        const auto refill = [&]() __attribute__((always_inline)) {
+            buffer |= Load64(next) << available;
+            next += (63 - available) >> 3;
+            available |= 56;
+        };
+        const auto lookUp = [&]() __attribute__((always_inline)) {
+            e = look[buffer & mask];
+            buffer >>= e & 63;
+            available -= e & 63;
+        };
+        // One lookup that is a literal, produced; false leaves any other entry in e.
+        const auto literal = [&]() __attribute__((always_inline)) {
+            lookUp();
+            if ((e & 0xFF00u) != 0) return false;
+            produce(e >> 16);
+            return true;
+        };
         bool failed = false;
         int64_t tailBit = -1;  // where the tail starts when a long code ended near the end
-        constexpr uint32_t need = bits;
-        while (j < n && k < total) {
-            // Refilled only when a lookup could need more than is left: the load then stays
-            // off the path from one symbol to the next most of the time.
-            if (available < need) {
-                if (next > lastLoad) break;
-                buffer |= Load64(next) << available;
-                next += (63 - available) >> 3;
-                available |= 56;
+        while (next <= lastLoad && j < n && left != 0) {
+            // Literals four at a time while four more fit in the content and the count:
+            // the checks and the top-up are then off the path from one lookup to the next.
+            const int32_t from = j;
+            const int64_t stop = j + std::min<int64_t>(n - j, left) - 3;
+            bool other = false;
+            while (j < stop && next <= lastLoad) {
+                refill();
+                if (!literal() || !literal() || !literal() || !literal()) {
+                    other = true;
+                    break;
+                }
             }
-            const uint32_t e = look[buffer & mask];
-            const uint32_t used = (e >> 16) & 0xFFu;
-            buffer >>= used;
-            available -= used;
-            if ((e & LITERAL_MASK) == 0) {
-                ++k;
-                produce(e & 0xFFu);
-                continue;
+            left -= static_cast<uint32_t>(j - from);
+            if (!other) {
+                if (next > lastLoad || j >= n || left == 0) break;
+                refill();
+                if (literal()) {
+                    --left;
+                    continue;
+                }
             }
-            const uint32_t kind = e >> 24;
+            const uint32_t kind = (e >> 8) & 0xFFu;
             if (kind == WALK_OUT) {
                 failed = true;
                 break;
             }
-            uint32_t symbol = e & 0xFFFFu;
-            bool nearEnd = false;
-            int64_t bit = 0;
+            uint32_t symbol = e >> 16;
             if (kind == WALK_ON) {
                 // A long code: on bit by bit from memory, then the buffer starts afresh at
                 // the byte the walk ended in.
-                bit = (next - in) * 8 - available;
+                int64_t bit = (next - in) * 8 - available;
                 if (!Walk(symbol, bit, symbol)) {
                     failed = true;
                     break;
                 }
                 next = in + (bit >> 3);
-                nearEnd = next > lastLoad;
-                if (!nearEnd) {
-                    buffer = Load64(next) >> (bit & 7);
-                    available = 56 - static_cast<uint32_t>(bit & 7);
-                    next += 7;
+                if (next > lastLoad) {
+                    if (!take(symbol)) failed = true;
+                    tailBit = bit;
+                    break;
                 }
+                buffer = Load64(next) >> (bit & 7);
+                available = 56 - static_cast<uint32_t>(bit & 7);
+                next += 7;
             }
             if (!take(symbol)) {
                 failed = true;
-                break;
-            }
-            if (nearEnd) {
-                tailBit = bit;
                 break;
             }
         }
         // The last bytes: each bit read from memory where it lies.
         int64_t bit = tailBit >= 0 ? tailBit : (next - in) * 8 - available;
         if (!failed) {
-            while (bit < bitEnd && j < n && k < total) {
+            while (bit < bitEnd && j < n && left != 0) {
                 uint32_t symbol;
                 if (!Walk(0, bit, symbol) || !take(symbol)) {
                     failed = true;
@@ -394,7 +444,7 @@ class decoder_t {
             }
         }
         produced = j;
-        return !failed && j == n && k == total;
+        return !failed && j == n && left == 0;
     }
 
     // A tree that is a single leaf reads no bits: every symbol of the member is this one.

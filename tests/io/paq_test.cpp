@@ -17,10 +17,12 @@ namespace {
 using bytes_t = std::vector<uint8_t>;
 
 // Five nodes: 0 -> (1: 'A' | 2), 2 -> (3: run of four 'B' | 4: match of three).
-bytes_t Block(uint32_t symbols, std::vector<uint8_t> bitstream) {
+bytes_t Block(uint32_t symbols, std::vector<uint8_t> bitstream, uint16_t literal = 0x41) {
     bytes_t b = {0,    0, 0, 0, 5, 0, 0, 0, 1,    0,    2, 0, 0, 0,
                  0x41, 0, 1, 0, 2, 0, 0, 0, 0x42, 0x81, 0, 0, 0, 0xC0};
     fixture::Put32(b, 0, symbols);
+    b[14] = static_cast<uint8_t>(literal);
+    b[15] = static_cast<uint8_t>(literal >> 8);
     b.insert(b.end(), bitstream.begin(), bitstream.end());
     return b;
 }
@@ -44,6 +46,15 @@ TEST(DecodeMember, DecodesTheCodeTreeAndTheContext) {
          bytes_t(7, 0x41),
          {}},
         {"a literal and a run", Block(2, {0x02}), 5, true, {0x41, 0x42, 0x42, 0x42, 0x42}, {}},
+        // Four literals and two matches, in a stream long enough for whole-word reads.
+        // The second match looks for the copied bytes' context among the literals': it
+        // finds it only if each literal was hashed as the byte it produced.
+        {"a literal's length bits mean nothing: it produces and hashes its byte",
+         Block(6, {0xF0, 0, 0, 0, 0, 0, 0, 0, 0}, 0x3F41),
+         10,
+         true,
+         bytes_t(10, 0x41),
+         {}},
         {"a match without a prediction", Block(3, {0x0C}), 5, false, {}, {"hashlookup failed"}},
         // The missing prediction is told even though the match would not fit either.
         {"a match without a prediction that would also run past the size",
@@ -191,6 +202,28 @@ TEST(DecodeMember, CodesOfEveryLengthUpToTwentyFourBits) {
     }
 }
 
+// Stretches that repeat a short pattern, for every period up to twelve, between bits of
+// noise, the last of them running to the end: matches copied from close behind.
+bytes_t Periodic() {
+    bytes_t out;
+    uint32_t seed = 7;
+    const auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<uint8_t>(seed >> 16);
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (int period = 1; period <= 12; ++period) {
+            for (int i = 0; i < 5; ++i) out.push_back(next());
+            bytes_t pattern(static_cast<size_t>(period));
+            for (uint8_t& b : pattern) b = next();
+            const int length = 60 + 17 * period + 5 * round;
+            for (int i = 0; i < length; ++i)
+                out.push_back(pattern[static_cast<size_t>(i % period)]);
+        }
+    }
+    return out;
+}
+
 TEST(EncodeMember, ContentDecodesBackAndShrinksWhereItCan) {
     struct Case {
         const char* what;
@@ -206,6 +239,7 @@ TEST(EncodeMember, ContentDecodesBackAndShrinksWhereItCan) {
         {"text", samples::Text(60000), 0.5},
         {"picture with alpha", samples::Picture(128, 96), 0.9},
         {"module", samples::Module(8, 20000), 0.8},
+        {"patterns of every period up to twelve", Periodic(), 0.5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
