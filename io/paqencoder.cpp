@@ -16,6 +16,8 @@ constexpr int PASSES = 8;
 constexpr uint32_t TABLE_BITS = 64;
 // Removing a symbol is tried for those used at most this often.
 constexpr uint32_t RARE_USES = 2;
+// and for at most this many of them, which bounds the work on a large member.
+constexpr size_t RARE_TRIES = 64;
 // Prices are in sixteenths of a bit, so that the table's share of a symbol's many uses
 // still counts.
 constexpr uint32_t PRICE_SCALE = 16;
@@ -234,31 +236,13 @@ Result Evaluate(std::vector<Step> steps) {
     return r;
 }
 
-// log2(x) in 256ths of a bit, x >= 1, in integers so that every machine prices alike.
-uint32_t Log2(uint64_t x) {
-    int top = 63;
-    while (!(x >> top)) --top;
-    uint64_t m = top >= 31 ? x >> (top - 31) : x << (31 - top);  // 1.31 fixed point
-    uint32_t r = static_cast<uint32_t>(top) << 8;
-    for (int bit = 7; bit >= 0; --bit) {
-        m = (m * m) >> 31;
-        if (m >> 32) {
-            m >>= 1;
-            r |= 1u << bit;
-        }
-    }
-    return r;
-}
-
-enum class pricing_t { CODE_LENGTH, ENTROPY };
-
 // Alternates between the cheapest parse under the prices and prices taken from that
-// parse's code. A symbol pays its code (its Huffman code length, or -log2 of its share of
-// the uses) and its share of the table space it takes, tableBits over its uses; an unused
-// one is priced as if it joined at about the depth of the rarest, with the whole table
-// space for a single use. The smallest member met on the way is the result.
+// parse's code. A symbol pays its code and its share of the table space it takes,
+// tableBits over its uses; an unused one is priced as if it joined at about the depth of
+// the rarest, with the whole table space for a single use. The smallest member met on the
+// way is the result.
 Result Explore(const uint8_t* data, int32_t size, const std::vector<int32_t>& predicted,
-               pricing_t pricing, uint32_t tableBits) {
+               uint32_t tableBits) {
     // First guess: a byte costs eight bits, anything longer a little more.
     std::vector<uint32_t> cost(SYMBOLS, 12 * PRICE_SCALE);
     for (int b = 0; b < 256; ++b) cost[Literal(static_cast<uint8_t>(b))] = 8 * PRICE_SCALE;
@@ -268,16 +252,10 @@ Result Explore(const uint8_t* data, int32_t size, const std::vector<int32_t>& pr
         if (!r.tree.ok) break;
         uint32_t deepest = 1;
         for (int s = 0; s < SYMBOLS; ++s) deepest = std::max<uint32_t>(deepest, r.tree.bits[s]);
-        const uint32_t all = Log2(r.steps.size());
         for (int s = 0; s < SYMBOLS; ++s) {
-            const uint32_t n = r.counts[s];
-            if (!n) {
-                cost[s] = (deepest + 1 + tableBits) * PRICE_SCALE;
-            } else if (pricing == pricing_t::CODE_LENGTH) {
-                cost[s] = r.tree.bits[s] * PRICE_SCALE + tableBits * PRICE_SCALE / n;
-            } else {
-                cost[s] = (all - Log2(n) + 8) / 16 + tableBits * PRICE_SCALE / n;
-            }
+            cost[s] = r.counts[s]
+                          ? r.tree.bits[s] * PRICE_SCALE + tableBits * PRICE_SCALE / r.counts[s]
+                          : (deepest + 1 + tableBits) * PRICE_SCALE;
         }
         if (r.size < best.size) best = std::move(r);
     }
@@ -303,13 +281,26 @@ void Polish(const uint8_t* data, int32_t size, const std::vector<int32_t>& predi
 }
 
 // Rare symbols pay most of their table space for a few uses: each is left out in turn,
-// rarest first, and stays out when the whole member shrinks without it.
+// rarest first, and stays out when the whole member shrinks without it. A literal cannot
+// go where its byte first appears outside a run (nothing before it can be copied), so
+// such literals are not tried.
 void DropRare(const uint8_t* data, int32_t size, const std::vector<int32_t>& predicted,
               Result& best) {
+    bool needed[256] = {};
+    bool seen[256] = {};
+    for (int32_t j = 0; j < size; ++j) {
+        const uint8_t b = data[j];
+        if (seen[b]) continue;
+        seen[b] = true;
+        needed[b] = j + MIN_LENGTH > size || data[j + 1] != b || data[j + 2] != b;
+    }
     std::vector<int> rare;
-    for (uint32_t uses = 1; uses <= RARE_USES; ++uses)
-        for (int s = 0; s < SYMBOLS; ++s)
-            if (best.counts[s] == uses) rare.push_back(s);
+    for (uint32_t uses = 1; uses <= RARE_USES; ++uses) {
+        for (int s = 0; s < SYMBOLS; ++s) {
+            if (best.counts[s] == uses && !(s < 256 && needed[s])) rare.push_back(s);
+        }
+    }
+    if (rare.size() > RARE_TRIES) rare.resize(RARE_TRIES);
     std::vector<uint32_t> cost = CodePrices(best);
     for (int s : rare) {
         if (cost[s] == FORBIDDEN) continue;  // already gone with an earlier one
@@ -331,13 +322,11 @@ bool EncodeMember(const uint8_t* data, int32_t size, std::vector<uint8_t>& out) 
     out.clear();
     if (!data || size <= 0) return false;
     const std::vector<int32_t> predicted = Predictions(data, size);
-    // The pricing settles in a different place from each start; the smallest is kept.
-    const std::pair<pricing_t, uint32_t> starts[] = {{pricing_t::CODE_LENGTH, TABLE_BITS},
-                                                     {pricing_t::CODE_LENGTH, TABLE_BITS * 3 / 2},
-                                                     {pricing_t::ENTROPY, TABLE_BITS}};
+    // The pricing settles in a slightly different place for each table price; the
+    // smaller is kept.
     Result best;
-    for (const auto& [pricing, tableBits] : starts) {
-        Result r = Explore(data, size, predicted, pricing, tableBits);
+    for (const uint32_t tableBits : {TABLE_BITS, TABLE_BITS * 3 / 2}) {
+        Result r = Explore(data, size, predicted, tableBits);
         if (r.size < best.size) best = std::move(r);
     }
     if (best.size == SIZE_MAX) return false;
