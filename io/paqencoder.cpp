@@ -14,10 +14,10 @@ constexpr int SYMBOLS = 65536;
 constexpr int PASSES = 8;
 // Every symbol in use costs a leaf and an internal node in the table: two 4-byte nodes.
 constexpr uint32_t TABLE_BITS = 64;
-// Removing a symbol is tried for those used at most this often.
+// Leaving a symbol out is tried for those used at most this often, and for at most this
+// many of them, which bounds the work on a large member.
 constexpr uint32_t RARE_USES = 2;
-// and for at most this many of them, which bounds the work on a large member.
-constexpr size_t RARE_TRIES = 64;
+constexpr size_t RARE_TRIES = 16;
 // Prices are in sixteenths of a bit, so that the table's share of a symbol's many uses
 // still counts.
 constexpr uint32_t PRICE_SCALE = 16;
@@ -51,6 +51,11 @@ std::vector<int32_t> Predictions(const uint8_t* data, int32_t size) {
     predicted[size] = p;
     return predicted;
 }
+
+// The price of a symbol that must not be used, and the cost of a place that cannot be
+// reached without one.
+constexpr uint32_t FORBIDDEN = UINT32_MAX;
+constexpr uint64_t UNREACHABLE = UINT64_MAX / 4;
 
 struct Step {
     uint16_t symbol;
@@ -133,10 +138,8 @@ Tree BuildTree(const std::vector<uint32_t>& counts) {
 }
 
 // The cheapest sequence of literals, runs and matches under the given symbol costs,
-// found backwards from the end.
-constexpr uint32_t FORBIDDEN = UINT32_MAX;
-constexpr uint64_t UNREACHABLE = UINT64_MAX / 4;
-
+// found backwards from the end. A FORBIDDEN symbol is never chosen; when the data cannot be
+// parsed without one, the result is empty.
 std::vector<Step> Parse(const uint8_t* data, int32_t size, const std::vector<int32_t>& predicted,
                         const std::vector<uint32_t>& cost) {
     std::vector<uint64_t> best(static_cast<size_t>(size) + 1, 0);
@@ -262,8 +265,7 @@ Result Explore(const uint8_t* data, int32_t size, const std::vector<int32_t>& pr
     return best;
 }
 
-// Exact prices of the present code, and only its symbols: the parse found can only be as
-// cheap or cheaper under that code, and the code built for it cheaper still.
+// Exact prices of the present code, and only its symbols.
 std::vector<uint32_t> CodePrices(const Result& r) {
     std::vector<uint32_t> cost(SYMBOLS, FORBIDDEN);
     for (int s = 0; s < SYMBOLS; ++s)
@@ -271,6 +273,9 @@ std::vector<uint32_t> CodePrices(const Result& r) {
     return cost;
 }
 
+// The parse found under the present code's exact prices costs no more under that code
+// than the present one, and the code built for it costs less still: each round can only
+// shrink the member, and it ends when a round does not.
 void Polish(const uint8_t* data, int32_t size, const std::vector<int32_t>& predicted,
             Result& best) {
     for (int round = 0; round < PASSES; ++round) {
