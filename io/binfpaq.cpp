@@ -72,11 +72,10 @@ uint32_t pakentry_t::Length() const {
 
 namespace {
 
-// Codes are looked up LOOKUP_BITS at a time, fewer for small members, whose table would
-// cost more to fill than it saves; longer codes go on bit by bit.
-constexpr int LOOKUP_BITS = 12;
-constexpr int LOOKUP_BITS_SMALL = 10;
-constexpr int32_t SMALL_MEMBER = 4096;  // stored bytes
+// Codes are looked up LOOKUP_BITS at a time; longer ones go on bit by bit. A wider table
+// would take fewer of those walks but be slower: the context table's scattered stores push
+// its lines out of the first-level cache, and every symbol waits for its lookup.
+constexpr int LOOKUP_BITS = 10;
 constexpr int32_t CONTEXT_ENTRIES = 65536;
 
 // A lookup entry: the bits the walk used (bits 0-7), what it met (8-15), and the symbol of
@@ -183,29 +182,24 @@ class decoder_t {
 
         int32_t* table = EmptyContextTable();
         if (!table) return false;
-        lookupBits = storedSize < SMALL_MEMBER ? LOOKUP_BITS_SMALL : LOOKUP_BITS;
         BuildLookup();
         int32_t produced = 0;
         bool ok;
         if (size < 0xFFFF) {
             auto* narrow = reinterpret_cast<uint16_t*>(table);
-            ok = lookupBits == LOOKUP_BITS
-                     ? Decode<uint16_t, LOOKUP_BITS>(narrow, treeEnd * 8, produced)
-                     : Decode<uint16_t, LOOKUP_BITS_SMALL>(narrow, treeEnd * 8, produced);
+            ok = Decode(narrow, treeEnd * 8, produced);
             EmptyContextTable(narrow, content, produced);
         } else {
-            ok = lookupBits == LOOKUP_BITS
-                     ? Decode<int32_t, LOOKUP_BITS>(table, treeEnd * 8, produced)
-                     : Decode<int32_t, LOOKUP_BITS_SMALL>(table, treeEnd * 8, produced);
+            ok = Decode(table, treeEnd * 8, produced);
             EmptyContextTable(table, content, produced);
         }
         return ok;
     }
 
   private:
-    // Every code walked once from the root, as far as lookupBits bits: a walk that ends in
+    // Every code walked once from the root, as far as LOOKUP_BITS bits: a walk that ends in
     // a leaf or leaves the node table after d bits fills the entries of all indexes whose
-    // low d bits are its path; one still inside the tree after lookupBits bits goes on
+    // low d bits are its path; one still inside the tree after LOOKUP_BITS bits goes on
     // from the node it reached.
     void BuildLookup() {
         struct pending_t {
@@ -214,7 +208,7 @@ class decoder_t {
         pending_t stack[2 * LOOKUP_BITS + 2];
         int top = 0;
         stack[top++] = {0, 0, 0};
-        const uint32_t entries = 1u << lookupBits;
+        constexpr uint32_t entries = 1u << LOOKUP_BITS;
         const auto fill = [&](uint32_t path, uint32_t depth, uint32_t entry) {
             for (uint32_t i = path; i < entries; i += 1u << depth) lookup[i] = entry;
         };
@@ -235,7 +229,7 @@ class decoder_t {
                                   : WalkEntry(symbol & 0xFFu, p.depth, WALK_LITERAL));
                 continue;
             }
-            if (p.depth == static_cast<uint32_t>(lookupBits)) {
+            if (p.depth == LOOKUP_BITS) {
                 lookup[p.path] = WalkEntry(p.node, p.depth, WALK_ON);
                 continue;
             }
@@ -264,13 +258,13 @@ class decoder_t {
 
     // The member's symbols in order, each walk at least one bit long. Everything the loop
     // touches is a local, so the byte stores cannot make the compiler reload it, and the
-    // index width is a constant of each instance, which keeps a register free.
-    template <typename entry_t, int bits>
+    // index width is a constant, which keeps a register free.
+    template <typename entry_t>
     bool Decode(entry_t* const table, int64_t start, int32_t& produced) {
         const uint8_t* const in = stored;
         uint8_t* const out = content;
         const uint32_t* const look = lookup;
-        constexpr uint32_t mask = (1u << bits) - 1;
+        constexpr uint32_t mask = (1u << LOOKUP_BITS) - 1;
         const int64_t bitEnd = int64_t{storedSize} * 8;
         const int32_t n = size;
         // The context: the last two bytes produced and the hash of the last three. The
@@ -354,7 +348,7 @@ class decoder_t {
         };
 
         // While 8 bytes can be loaded at the next unread byte: the bits in a 64-bit buffer,
-        // topped up to at least 56, enough for four lookups of at most bits each. Bits
+        // topped up to at least 56, enough for four lookups of at most LOOKUP_BITS each. Bits
         // above the count are stream bits already or zero, so a top-up may lay the same
         // bits over them again.
         const uint8_t* next = in + start / 8;
@@ -480,7 +474,6 @@ class decoder_t {
     uint32_t symbols = 0;
     uint32_t nodeCount = 0;
     const uint8_t* nodes = nullptr;
-    int lookupBits = LOOKUP_BITS;
     uint32_t lookup[1u << LOOKUP_BITS];
 };
 
