@@ -76,6 +76,7 @@ namespace {
 // would take fewer of those walks but be slower: the context table's scattered stores push
 // its lines out of the first-level cache, and every symbol waits for its lookup.
 constexpr int LOOKUP_BITS = 10;
+static_assert(5 * LOOKUP_BITS <= 56, "a top-up of the bit buffer serves five lookups");
 constexpr int32_t CONTEXT_ENTRIES = 65536;
 
 // A lookup entry: the bits the walk used (bits 0-7), what it met (8-15), and the symbol of
@@ -348,7 +349,7 @@ class decoder_t {
         };
 
         // While 8 bytes can be loaded at the next unread byte: the bits in a 64-bit buffer,
-        // topped up to at least 56, enough for four lookups of at most LOOKUP_BITS each. Bits
+        // topped up to at least 56, enough for five lookups of at most LOOKUP_BITS each. Bits
         // above the count are stream bits already or zero, so a top-up may lay the same
         // bits over them again.
         const uint8_t* next = in + start / 8;
@@ -376,14 +377,14 @@ class decoder_t {
         bool failed = false;
         int64_t tailBit = -1;  // where the tail starts when a long code ended near the end
         while (next <= lastLoad && j < n && left != 0) {
-            // Literals four at a time while four more fit in the content and the count:
+            // Literals five at a time while five more fit in the content and the count:
             // the checks and the top-up are then off the path from one lookup to the next.
             const int32_t from = j;
-            const int64_t stop = j + std::min<int64_t>(n - j, left) - 3;
+            const int64_t stop = j + std::min<int64_t>(n - j, left) - 4;
             bool other = false;
             while (j < stop && next <= lastLoad) {
                 refill();
-                if (!literal() || !literal() || !literal() || !literal()) {
+                if (!literal() || !literal() || !literal() || !literal() || !literal()) {
                     other = true;
                     break;
                 }
