@@ -6,7 +6,6 @@
 #include <cstring>
 #include <initializer_list>
 #include <new>
-#include <type_traits>
 
 #include "app/errorlog.h"
 #include "io/subfile.h"
@@ -88,43 +87,63 @@ constexpr uint32_t WalkEntry(uint32_t value, uint32_t bits, uint32_t kind) {
     return bits | kind << 8 | value << 16;
 }
 
-// The context table lives from member to member with every entry "none" in between, so that
-// a member clears only what it wrote instead of all 256 KB.
-struct contexttable_t {
-    int32_t* entries = nullptr;
-    ~contexttable_t() { delete[] entries; }
-};
-thread_local contexttable_t contextTable;
-
-int32_t* EmptyContextTable() {
-    if (!contextTable.entries) {
-        contextTable.entries = new (std::nothrow) int32_t[CONTEXT_ENTRIES];
-        if (contextTable.entries) {
-            std::memset(contextTable.entries, 0xFF, CONTEXT_ENTRIES * sizeof(int32_t));
-        }
+// The context tables live from member to member. An entry holds a position plus the
+// member's base, and a value below the base or at least "limit" above it is "none":
+// - a member of fewer than 65535 bytes takes a tagged table, whose base is the member's
+//   number times 65536, so that no entry of an earlier member counts and nothing needs to
+//   be cleared between members (only when the numbers wrap, after 65535 members);
+// - a larger member takes a plain table of positions, every entry "none" (all bits set)
+//   before and after; it puts back only what it wrote where that is cheaper than a fill.
+struct contexttables_t {
+    uint32_t* tagged = nullptr;
+    uint32_t* plain = nullptr;
+    uint32_t member = 0;  // the last member's number in the tagged table
+    ~contexttables_t() {
+        delete[] tagged;
+        delete[] plain;
     }
-    return contextTable.entries;
+};
+thread_local contexttables_t contextTables;
+
+constexpr uint32_t PLAIN_NONE = 0xFFFFFFFFu;
+constexpr uint32_t TAGGED_LIMIT = 0xFFFF;  // a member's positions, and its "none" below them
+
+uint32_t* NewTable(uint8_t fill) {
+    auto* table = new (std::nothrow) uint32_t[CONTEXT_ENTRIES];
+    if (table) std::memset(table, fill, CONTEXT_ENTRIES * sizeof(uint32_t));
+    return table;
 }
 
-// A member of fewer than 65535 bytes keeps its positions in 16-bit entries, over the first
-// half of the same block: half the memory for the scattered accesses of every byte. All
-// bits set is "none" in both views.
-template <typename entry_t>
-constexpr int32_t NONE = std::is_same_v<entry_t, uint16_t> ? 0xFFFF : -1;
+// The tagged table with the base of a new member, or null without memory.
+uint32_t* TaggedTable(uint32_t& base) {
+    contexttables_t& t = contextTables;
+    if (!t.tagged && !(t.tagged = NewTable(0))) return nullptr;
+    if (++t.member > 0xFFFF) {
+        std::memset(t.tagged, 0, CONTEXT_ENTRIES * sizeof(uint32_t));
+        t.member = 1;
+    }
+    base = t.member << 16;
+    return t.tagged;
+}
 
-// Puts back to "none" every entry that producing the first j bytes of content wrote: the
-// same hashes once more, or the whole table where that is cheaper (scattered stores cost
-// far more each than the stores of a straight fill).
-template <typename entry_t>
-void EmptyContextTable(entry_t* table, const uint8_t* content, int32_t j) {
+uint32_t* PlainTable() {
+    contexttables_t& t = contextTables;
+    if (!t.plain) t.plain = NewTable(0xFF);
+    return t.plain;
+}
+
+// Puts back to "none" every entry of the plain table that producing the first j bytes of
+// content wrote: the same hashes once more, or the whole table where that is cheaper
+// (scattered stores cost far more each than the stores of a straight fill).
+void EmptyPlainTable(uint32_t* table, const uint8_t* content, int32_t j) {
     if (j > CONTEXT_ENTRIES / 32) {
-        std::memset(table, 0xFF, CONTEXT_ENTRIES * sizeof(entry_t));
+        std::memset(table, 0xFF, CONTEXT_ENTRIES * sizeof(uint32_t));
         return;
     }
     uint32_t prev1 = 0, prev2 = 0;
     for (int32_t q = 0; q < j; ++q) {
         const uint32_t x = content[q];
-        table[PaqContextHash(prev2, prev1, x)] = static_cast<entry_t>(NONE<entry_t>);
+        table[PaqContextHash(prev2, prev1, x)] = PLAIN_NONE;
         prev2 = prev1;
         prev1 = x;
     }
@@ -181,19 +200,18 @@ class decoder_t {
         if (size == 0 || symbols == 0) return size == 0 && symbols == 0;
         if (nodeCount > 0 && Le16(nodes) == 0) return OneLeaf(Le16(nodes + 2));
 
-        int32_t* table = EmptyContextTable();
-        if (!table) return false;
         BuildLookup();
-        int32_t produced = 0;
-        bool ok;
-        if (size < 0xFFFF) {
-            auto* narrow = reinterpret_cast<uint16_t*>(table);
-            ok = Decode(narrow, treeEnd * 8, produced);
-            EmptyContextTable(narrow, content, produced);
-        } else {
-            ok = Decode(table, treeEnd * 8, produced);
-            EmptyContextTable(table, content, produced);
+        if (size < static_cast<int32_t>(TAGGED_LIMIT)) {
+            uint32_t base = 0;
+            uint32_t* table = TaggedTable(base);
+            int32_t produced = 0;
+            return table && Decode<true>(table, base, treeEnd * 8, produced);
         }
+        uint32_t* table = PlainTable();
+        if (!table) return false;
+        int32_t produced = 0;
+        const bool ok = Decode<false>(table, 0, treeEnd * 8, produced);
+        EmptyPlainTable(table, content, produced);
         return ok;
     }
 
@@ -260,8 +278,12 @@ class decoder_t {
     // The member's symbols in order, each walk at least one bit long. Everything the loop
     // touches is a local, so the byte stores cannot make the compiler reload it, and the
     // index width is a constant, which keeps a register free.
-    template <typename entry_t>
-    bool Decode(entry_t* const table, int64_t start, int32_t& produced) {
+    // A position q goes into the table as base + q, so that base - 1 is "none" as well.
+    // The plain table's base is 0, a constant of its instance.
+    template <bool TAGGED>
+    bool Decode(uint32_t* const table, const uint32_t tagBase, int64_t start, int32_t& produced) {
+        const uint32_t base = TAGGED ? tagBase : 0;
+        constexpr uint32_t limit = TAGGED ? TAGGED_LIMIT : PLAIN_NONE;
         const uint8_t* const in = stored;
         uint8_t* const out = content;
         const uint32_t* const look = lookup;
@@ -280,7 +302,7 @@ class decoder_t {
         // One output byte: stored, and the context updated with it.
         const auto produce = [&](uint32_t x) __attribute__((always_inline)) {
             out[j] = static_cast<uint8_t>(x);
-            table[hash] = static_cast<entry_t>(j - 1);
+            table[hash] = base + static_cast<uint32_t>(j - 1);
             hash = PaqContextHash(prev2, prev1, x);
             prev2 = prev1;
             prev1 = x;
@@ -299,8 +321,8 @@ class decoder_t {
             const int32_t length = static_cast<int32_t>((symbol >> 8) & 63) + 3;
             int32_t predicted = -1;
             if (kind == 3) {
-                const int32_t was = table[hash];
-                predicted = was == NONE<entry_t> ? -1 : was;
+                const uint32_t was = table[hash] - base;
+                predicted = was < limit ? static_cast<int32_t>(was) : -1;
                 if (predicted < 0) {
                     ReportError(2, MODULE, "hashlookup failed");
                     return false;
@@ -319,7 +341,7 @@ class decoder_t {
                     j += rest;
                     // The context is the three bytes x already, and the last byte's
                     // prediction is the byte before it.
-                    table[hash] = static_cast<entry_t>(j - 2);
+                    table[hash] = base + static_cast<uint32_t>(j - 2);
                 }
                 return true;
             }
@@ -330,9 +352,10 @@ class decoder_t {
             // pending. A copy from d bytes back is periodic with period d, and so are the
             // contexts from its third byte on: of those only the last d positions can
             // remain in the table, as each of the others has the same context d bytes later.
-            table[hash] = static_cast<entry_t>(at - 1);
+            table[hash] = base + static_cast<uint32_t>(at - 1);
             const auto store = [&](int32_t q) {
-                table[PaqContextHash(out[q - 2], out[q - 1], out[q])] = static_cast<entry_t>(q);
+                table[PaqContextHash(out[q - 2], out[q - 1], out[q])] =
+                    base + static_cast<uint32_t>(q);
             };
             int32_t q = at;
             const int32_t distance = at - (predicted + 1);
