@@ -156,11 +156,6 @@ uint64_t Load64(const uint8_t* p) {
     return v;
 }
 
-void Store64(uint8_t* p, uint64_t v) {
-    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
-    std::memcpy(p, &v, sizeof v);
-}
-
 // length bytes at to, each a copy of the byte distance (at least 1) before it, so that a
 // copy from close behind repeats a pattern. room is how far the content goes on from to.
 void CopyMatch(uint8_t* to, int32_t distance, int32_t length, int32_t room) {
@@ -181,7 +176,7 @@ void CopyMatch(uint8_t* to, int32_t distance, int32_t length, int32_t room) {
     if (step != distance) {
         for (; t < step && t < length; ++t) to[t] = from[t];
     }
-    for (; t < length; t += 8) Store64(to + t, Load64(to + t - step));
+    for (; t < length; t += 8) std::memcpy(to + t, to + t - step, 8);
 }
 
 class decoder_t {
