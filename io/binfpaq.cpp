@@ -6,7 +6,6 @@
 #include <cstring>
 #include <initializer_list>
 #include <new>
-#include <type_traits>
 
 #include "app/errorlog.h"
 #include "io/subfile.h"
@@ -72,11 +71,11 @@ uint32_t pakentry_t::Length() const {
 
 namespace {
 
-// Codes are looked up LOOKUP_BITS at a time, fewer for small members, whose table would
-// cost more to fill than it saves; longer codes go on bit by bit.
-constexpr int LOOKUP_BITS = 12;
-constexpr int LOOKUP_BITS_SMALL = 10;
-constexpr int32_t SMALL_MEMBER = 4096;  // stored bytes
+// Codes are looked up LOOKUP_BITS at a time; longer ones go on bit by bit. A wider table
+// would take fewer of those walks but be slower: the context table's scattered stores push
+// its lines out of the first-level cache, and every symbol waits for its lookup.
+constexpr int LOOKUP_BITS = 10;
+static_assert(5 * LOOKUP_BITS <= 56, "a top-up of the bit buffer serves five lookups");
 constexpr int32_t CONTEXT_ENTRIES = 65536;
 
 // A lookup entry: the bits the walk used (bits 0-7), what it met (8-15), and the symbol of
@@ -88,43 +87,63 @@ constexpr uint32_t WalkEntry(uint32_t value, uint32_t bits, uint32_t kind) {
     return bits | kind << 8 | value << 16;
 }
 
-// The context table lives from member to member with every entry "none" in between, so that
-// a member clears only what it wrote instead of all 256 KB.
-struct contexttable_t {
-    int32_t* entries = nullptr;
-    ~contexttable_t() { delete[] entries; }
-};
-thread_local contexttable_t contextTable;
-
-int32_t* EmptyContextTable() {
-    if (!contextTable.entries) {
-        contextTable.entries = new (std::nothrow) int32_t[CONTEXT_ENTRIES];
-        if (contextTable.entries) {
-            std::memset(contextTable.entries, 0xFF, CONTEXT_ENTRIES * sizeof(int32_t));
-        }
+// The context tables live from member to member. An entry holds a position plus the
+// member's base, and a value below the base or at least "limit" above it is "none":
+// - a member of fewer than 65535 bytes takes a tagged table, whose base is the member's
+//   number times 65536, so that no entry of an earlier member counts and nothing needs to
+//   be cleared between members (only when the numbers wrap, after 65535 members);
+// - a larger member takes a plain table of positions, every entry "none" (all bits set)
+//   before and after; it puts back only what it wrote where that is cheaper than a fill.
+struct contexttables_t {
+    uint32_t* tagged = nullptr;
+    uint32_t* plain = nullptr;
+    uint32_t member = 0;  // the last member's number in the tagged table
+    ~contexttables_t() {
+        delete[] tagged;
+        delete[] plain;
     }
-    return contextTable.entries;
+};
+thread_local contexttables_t contextTables;
+
+constexpr uint32_t PLAIN_NONE = 0xFFFFFFFFu;
+constexpr uint32_t TAGGED_LIMIT = 0xFFFF;  // a member's positions, and its "none" below them
+
+uint32_t* NewTable(uint8_t fill) {
+    auto* table = new (std::nothrow) uint32_t[CONTEXT_ENTRIES];
+    if (table) std::memset(table, fill, CONTEXT_ENTRIES * sizeof(uint32_t));
+    return table;
 }
 
-// A member of fewer than 65535 bytes keeps its positions in 16-bit entries, over the first
-// half of the same block: half the memory for the scattered accesses of every byte. All
-// bits set is "none" in both views.
-template <typename entry_t>
-constexpr int32_t NONE = std::is_same_v<entry_t, uint16_t> ? 0xFFFF : -1;
+// The tagged table with the base of a new member, or null without memory.
+uint32_t* TaggedTable(uint32_t& base) {
+    contexttables_t& t = contextTables;
+    if (!t.tagged && !(t.tagged = NewTable(0))) return nullptr;
+    if (++t.member > 0xFFFF) {
+        std::memset(t.tagged, 0, CONTEXT_ENTRIES * sizeof(uint32_t));
+        t.member = 1;
+    }
+    base = t.member << 16;
+    return t.tagged;
+}
 
-// Puts back to "none" every entry that producing the first j bytes of content wrote: the
-// same hashes once more, or the whole table where that is cheaper (scattered stores cost
-// far more each than the stores of a straight fill).
-template <typename entry_t>
-void EmptyContextTable(entry_t* table, const uint8_t* content, int32_t j) {
+uint32_t* PlainTable() {
+    contexttables_t& t = contextTables;
+    if (!t.plain) t.plain = NewTable(0xFF);
+    return t.plain;
+}
+
+// Puts back to "none" every entry of the plain table that producing the first j bytes of
+// content wrote: the same hashes once more, or the whole table where that is cheaper
+// (scattered stores cost far more each than the stores of a straight fill).
+void EmptyPlainTable(uint32_t* table, const uint8_t* content, int32_t j) {
     if (j > CONTEXT_ENTRIES / 32) {
-        std::memset(table, 0xFF, CONTEXT_ENTRIES * sizeof(entry_t));
+        std::memset(table, 0xFF, CONTEXT_ENTRIES * sizeof(uint32_t));
         return;
     }
     uint32_t prev1 = 0, prev2 = 0;
     for (int32_t q = 0; q < j; ++q) {
         const uint32_t x = content[q];
-        table[PaqContextHash(prev2, prev1, x)] = static_cast<entry_t>(NONE<entry_t>);
+        table[PaqContextHash(prev2, prev1, x)] = PLAIN_NONE;
         prev2 = prev1;
         prev1 = x;
     }
@@ -135,11 +154,6 @@ uint64_t Load64(const uint8_t* p) {
     std::memcpy(&v, p, sizeof v);
     if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
     return v;
-}
-
-void Store64(uint8_t* p, uint64_t v) {
-    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
-    std::memcpy(p, &v, sizeof v);
 }
 
 // length bytes at to, each a copy of the byte distance (at least 1) before it, so that a
@@ -162,7 +176,7 @@ void CopyMatch(uint8_t* to, int32_t distance, int32_t length, int32_t room) {
     if (step != distance) {
         for (; t < step && t < length; ++t) to[t] = from[t];
     }
-    for (; t < length; t += 8) Store64(to + t, Load64(to + t - step));
+    for (; t < length; t += 8) std::memcpy(to + t, to + t - step, 8);
 }
 
 class decoder_t {
@@ -181,31 +195,25 @@ class decoder_t {
         if (size == 0 || symbols == 0) return size == 0 && symbols == 0;
         if (nodeCount > 0 && Le16(nodes) == 0) return OneLeaf(Le16(nodes + 2));
 
-        int32_t* table = EmptyContextTable();
-        if (!table) return false;
-        lookupBits = storedSize < SMALL_MEMBER ? LOOKUP_BITS_SMALL : LOOKUP_BITS;
         BuildLookup();
-        int32_t produced = 0;
-        bool ok;
-        if (size < 0xFFFF) {
-            auto* narrow = reinterpret_cast<uint16_t*>(table);
-            ok = lookupBits == LOOKUP_BITS
-                     ? Decode<uint16_t, LOOKUP_BITS>(narrow, treeEnd * 8, produced)
-                     : Decode<uint16_t, LOOKUP_BITS_SMALL>(narrow, treeEnd * 8, produced);
-            EmptyContextTable(narrow, content, produced);
-        } else {
-            ok = lookupBits == LOOKUP_BITS
-                     ? Decode<int32_t, LOOKUP_BITS>(table, treeEnd * 8, produced)
-                     : Decode<int32_t, LOOKUP_BITS_SMALL>(table, treeEnd * 8, produced);
-            EmptyContextTable(table, content, produced);
+        if (size < static_cast<int32_t>(TAGGED_LIMIT)) {
+            uint32_t base = 0;
+            uint32_t* table = TaggedTable(base);
+            int32_t produced = 0;
+            return table && Decode<true>(table, base, treeEnd * 8, produced);
         }
+        uint32_t* table = PlainTable();
+        if (!table) return false;
+        int32_t produced = 0;
+        const bool ok = Decode<false>(table, 0, treeEnd * 8, produced);
+        EmptyPlainTable(table, content, produced);
         return ok;
     }
 
   private:
-    // Every code walked once from the root, as far as lookupBits bits: a walk that ends in
+    // Every code walked once from the root, as far as LOOKUP_BITS bits: a walk that ends in
     // a leaf or leaves the node table after d bits fills the entries of all indexes whose
-    // low d bits are its path; one still inside the tree after lookupBits bits goes on
+    // low d bits are its path; one still inside the tree after LOOKUP_BITS bits goes on
     // from the node it reached.
     void BuildLookup() {
         struct pending_t {
@@ -214,7 +222,7 @@ class decoder_t {
         pending_t stack[2 * LOOKUP_BITS + 2];
         int top = 0;
         stack[top++] = {0, 0, 0};
-        const uint32_t entries = 1u << lookupBits;
+        constexpr uint32_t entries = 1u << LOOKUP_BITS;
         const auto fill = [&](uint32_t path, uint32_t depth, uint32_t entry) {
             for (uint32_t i = path; i < entries; i += 1u << depth) lookup[i] = entry;
         };
@@ -235,7 +243,7 @@ class decoder_t {
                                   : WalkEntry(symbol & 0xFFu, p.depth, WALK_LITERAL));
                 continue;
             }
-            if (p.depth == static_cast<uint32_t>(lookupBits)) {
+            if (p.depth == LOOKUP_BITS) {
                 lookup[p.path] = WalkEntry(p.node, p.depth, WALK_ON);
                 continue;
             }
@@ -264,13 +272,17 @@ class decoder_t {
 
     // The member's symbols in order, each walk at least one bit long. Everything the loop
     // touches is a local, so the byte stores cannot make the compiler reload it, and the
-    // index width is a constant of each instance, which keeps a register free.
-    template <typename entry_t, int bits>
-    bool Decode(entry_t* const table, int64_t start, int32_t& produced) {
+    // index width is a constant, which keeps a register free.
+    // A position q goes into the table as base + q, so that base - 1 is "none" as well.
+    // The plain table's base is 0, a constant of its instance.
+    template <bool TAGGED>
+    bool Decode(uint32_t* const table, const uint32_t tagBase, int64_t start, int32_t& produced) {
+        const uint32_t base = TAGGED ? tagBase : 0;
+        constexpr uint32_t limit = TAGGED ? TAGGED_LIMIT : PLAIN_NONE;
         const uint8_t* const in = stored;
         uint8_t* const out = content;
         const uint32_t* const look = lookup;
-        constexpr uint32_t mask = (1u << bits) - 1;
+        constexpr uint32_t mask = (1u << LOOKUP_BITS) - 1;
         const int64_t bitEnd = int64_t{storedSize} * 8;
         const int32_t n = size;
         // The context: the last two bytes produced and the hash of the last three. The
@@ -285,7 +297,7 @@ class decoder_t {
         // One output byte: stored, and the context updated with it.
         const auto produce = [&](uint32_t x) __attribute__((always_inline)) {
             out[j] = static_cast<uint8_t>(x);
-            table[hash] = static_cast<entry_t>(j - 1);
+            table[hash] = base + static_cast<uint32_t>(j - 1);
             hash = PaqContextHash(prev2, prev1, x);
             prev2 = prev1;
             prev1 = x;
@@ -304,8 +316,8 @@ class decoder_t {
             const int32_t length = static_cast<int32_t>((symbol >> 8) & 63) + 3;
             int32_t predicted = -1;
             if (kind == 3) {
-                const int32_t was = table[hash];
-                predicted = was == NONE<entry_t> ? -1 : was;
+                const uint32_t was = table[hash] - base;
+                predicted = was < limit ? static_cast<int32_t>(was) : -1;
                 if (predicted < 0) {
                     ReportError(2, MODULE, "hashlookup failed");
                     return false;
@@ -324,7 +336,7 @@ class decoder_t {
                     j += rest;
                     // The context is the three bytes x already, and the last byte's
                     // prediction is the byte before it.
-                    table[hash] = static_cast<entry_t>(j - 2);
+                    table[hash] = base + static_cast<uint32_t>(j - 2);
                 }
                 return true;
             }
@@ -335,9 +347,10 @@ class decoder_t {
             // pending. A copy from d bytes back is periodic with period d, and so are the
             // contexts from its third byte on: of those only the last d positions can
             // remain in the table, as each of the others has the same context d bytes later.
-            table[hash] = static_cast<entry_t>(at - 1);
+            table[hash] = base + static_cast<uint32_t>(at - 1);
             const auto store = [&](int32_t q) {
-                table[PaqContextHash(out[q - 2], out[q - 1], out[q])] = static_cast<entry_t>(q);
+                table[PaqContextHash(out[q - 2], out[q - 1], out[q])] =
+                    base + static_cast<uint32_t>(q);
             };
             int32_t q = at;
             const int32_t distance = at - (predicted + 1);
@@ -354,7 +367,7 @@ class decoder_t {
         };
 
         // While 8 bytes can be loaded at the next unread byte: the bits in a 64-bit buffer,
-        // topped up to at least 56, enough for four lookups of at most bits each. Bits
+        // topped up to at least 56, enough for five lookups of at most LOOKUP_BITS each. Bits
         // above the count are stream bits already or zero, so a top-up may lay the same
         // bits over them again.
         const uint8_t* next = in + start / 8;
@@ -382,14 +395,14 @@ class decoder_t {
         bool failed = false;
         int64_t tailBit = -1;  // where the tail starts when a long code ended near the end
         while (next <= lastLoad && j < n && left != 0) {
-            // Literals four at a time while four more fit in the content and the count:
+            // Literals five at a time while five more fit in the content and the count:
             // the checks and the top-up are then off the path from one lookup to the next.
             const int32_t from = j;
-            const int64_t stop = j + std::min<int64_t>(n - j, left) - 3;
+            const int64_t stop = j + std::min<int64_t>(n - j, left) - 4;
             bool other = false;
             while (j < stop && next <= lastLoad) {
                 refill();
-                if (!literal() || !literal() || !literal() || !literal()) {
+                if (!literal() || !literal() || !literal() || !literal() || !literal()) {
                     other = true;
                     break;
                 }
@@ -480,7 +493,6 @@ class decoder_t {
     uint32_t symbols = 0;
     uint32_t nodeCount = 0;
     const uint8_t* nodes = nullptr;
-    int lookupBits = LOOKUP_BITS;
     uint32_t lookup[1u << LOOKUP_BITS];
 };
 

@@ -152,6 +152,29 @@ TEST(DecodeMember, DecodesTheCodeTreeAndTheContext) {
     EXPECT_FALSE(DecodeMember(Block(5, {0x30}).data(), 29, nullptr, 7));
 }
 
+// Each member starts with no predictions, however many members came before. The first
+// member leaves the context of three 'B's; the ones after it never make it, and the last,
+// three 'B' literals and a match, must find no prediction. Decoders that number their
+// members to tell old entries apart reuse the first one's number 65535 members later, so
+// the last comes at every such distance once.
+TEST(DecodeMember, NoMemberSeesTheContextOfAnEarlierOne) {
+    const bytes_t first = Block(2, {0x02});  // 'A' and a run of four 'B'
+    const bytes_t between = Block(5, {0x30});
+    const bytes_t last = Block(4, {0x18}, 0x42);
+    bytes_t out(7);
+    for (int distance : {65534, 65535, 65536}) {
+        SCOPED_TRACE(distance);
+        ASSERT_TRUE(DecodeMember(first.data(), static_cast<int32_t>(first.size()), out.data(), 5));
+        for (int member = 1; member < distance; ++member) {
+            ASSERT_TRUE(
+                DecodeMember(between.data(), static_cast<int32_t>(between.size()), out.data(), 7));
+        }
+        ResetErrorLog();
+        EXPECT_FALSE(DecodeMember(last.data(), static_cast<int32_t>(last.size()), out.data(), 6));
+        EXPECT_EQ(Messages(), std::vector<std::string>{"hashlookup failed"});
+    }
+}
+
 // A tree that is a chain: the literal d has the code of d one-bits and a zero (the deepest,
 // of depth bits, has no zero). Codes longer than any lookup step go on bit by bit, in the
 // middle of the bit stream and at its very end, in small and in large members.
