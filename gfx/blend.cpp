@@ -57,44 +57,39 @@ KW3_AVX2 int32_t CrossFadeAvx2(int32_t count, const uint8_t* a, const uint8_t* b
     return i;
 }
 
-// The same fade 16 pixels at a time, the last few under a mask, so a row is one call; the
-// store leaves the alpha bytes alone, so the destination is not read.
-KW3_AVX512 int32_t CrossFadeAvx512(int32_t count, const uint8_t* a, const uint8_t* b, uint8_t* out,
-                                   int32_t k) {
-    const __m512i factor = _mm512_set1_epi16(static_cast<int16_t>(k));
-    const __m512i factorHigh = _mm512_set1_epi16(static_cast<int16_t>(k << 8));
+// Sixteen pixels of the fade below; the alpha bytes are left to the caller's store mask.
+KW3_AVX512 inline __m512i Fade16(__m512i va, __m512i vb, __m512i factor, __m512i factorHigh) {
     const __m512i evenBytes = _mm512_set1_epi16(0x00FF);
     const __m512i oddBytes = _mm512_set1_epi16(static_cast<int16_t>(0xFF00));
+    const __m512i low = _mm512_min_epu8(va, vb);
+    const __m512i diff = _mm512_sub_epi8(_mm512_max_epu8(va, vb), low);
+    const __mmask64 down = _mm512_cmpeq_epi8_mask(low, va);  // a <= b
+    const __m512i even = _mm512_mulhi_epu16(_mm512_and_si512(diff, evenBytes), factorHigh);
+    const __m512i odd =
+        _mm512_slli_epi16(_mm512_mulhi_epu16(_mm512_and_si512(diff, oddBytes), factor), 8);
+    const __m512i q = _mm512_or_si512(even, odd);
+    return _mm512_mask_sub_epi8(_mm512_add_epi8(vb, q), down, vb, q);
+}
+
+// The same fade 16 pixels at a time, the last few under a mask, so a row is one call; the
+// store leaves the alpha bytes alone, so the destination is not read.
+KW3_AVX512 void CrossFadeAvx512(int32_t count, const uint8_t* a, const uint8_t* b, uint8_t* out,
+                                int32_t k) {
+    const __m512i factor = _mm512_set1_epi16(static_cast<int16_t>(k));
+    const __m512i factorHigh = _mm512_set1_epi16(static_cast<int16_t>(k << 8));
     const __mmask64 rgb = 0x7777777777777777ull;
     int32_t i = 0;
     for (; i + 16 <= count; i += 16) {
         const __m512i va = _mm512_loadu_si512(a + 4 * i);
         const __m512i vb = _mm512_loadu_si512(b + 4 * i);
-        const __m512i low = _mm512_min_epu8(va, vb);
-        const __m512i diff = _mm512_sub_epi8(_mm512_max_epu8(va, vb), low);
-        const __mmask64 down = _mm512_cmpeq_epi8_mask(low, va);  // a <= b
-        const __m512i even = _mm512_mulhi_epu16(_mm512_and_si512(diff, evenBytes), factorHigh);
-        const __m512i odd =
-            _mm512_slli_epi16(_mm512_mulhi_epu16(_mm512_and_si512(diff, oddBytes), factor), 8);
-        const __m512i q = _mm512_or_si512(even, odd);
-        const __m512i faded = _mm512_mask_sub_epi8(_mm512_add_epi8(vb, q), down, vb, q);
-        _mm512_mask_storeu_epi8(out + 4 * i, rgb, faded);
+        _mm512_mask_storeu_epi8(out + 4 * i, rgb, Fade16(va, vb, factor, factorHigh));
     }
     if (i < count) {
         const __mmask64 left = (uint64_t{1} << (4 * (count - i))) - 1;
         const __m512i va = _mm512_maskz_loadu_epi8(left, a + 4 * i);
         const __m512i vb = _mm512_maskz_loadu_epi8(left, b + 4 * i);
-        const __m512i low = _mm512_min_epu8(va, vb);
-        const __m512i diff = _mm512_sub_epi8(_mm512_max_epu8(va, vb), low);
-        const __mmask64 down = _mm512_cmpeq_epi8_mask(low, va);
-        const __m512i even = _mm512_mulhi_epu16(_mm512_and_si512(diff, evenBytes), factorHigh);
-        const __m512i odd =
-            _mm512_slli_epi16(_mm512_mulhi_epu16(_mm512_and_si512(diff, oddBytes), factor), 8);
-        const __m512i q = _mm512_or_si512(even, odd);
-        const __m512i faded = _mm512_mask_sub_epi8(_mm512_add_epi8(vb, q), down, vb, q);
-        _mm512_mask_storeu_epi8(out + 4 * i, rgb & left, faded);
+        _mm512_mask_storeu_epi8(out + 4 * i, rgb & left, Fade16(va, vb, factor, factorHigh));
     }
-    return count;
 }
 
 const bool hasAvx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
