@@ -185,7 +185,7 @@ void VideoPresent(const displaystate_t& d, int firstRow, int rowCount) {
     const SDL_Rect rows{0, firstRow, d.width, rowCount};
     if (d.bitsPerPixel == 8 || d.bitsPerPixel == 24) {
         converted.resize(static_cast<size_t>(d.width) * d.height);
-        for (int y = 0; y < d.height; ++y) {
+        for (int y = firstRow; y < firstRow + rowCount; ++y) {
             const uint8_t* row = d.pixels + static_cast<size_t>(y) * d.bytesPerScanLine;
             Uint32* out = converted.data() + static_cast<size_t>(y) * d.width;
             for (int x = 0; x < d.width; ++x) {
