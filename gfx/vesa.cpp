@@ -198,8 +198,8 @@ void vesa_c::Flip() {
     if (!backBuffer) return;
     rect_c& d = backBuffer->dirty;
     if (d.x1 == -1) return;
-    // Without a mapped frame buffer (a refused mapping, a failed mode set) there is nowhere
-    // to copy to; the cursor routines stop on the same test.
-    if (frameBuffer && screen.pixels) screen.Blit(d.x1, d.y1, backBuffer, d.x1, d.y1, d.w, d.h, -1, -1, -1, -1);
+    // Without a mapped frame buffer (a refused mapping, a failed mode set) the screen has no
+    // pixels and there is nowhere to copy to; the cursor routines stop on the same state.
+    if (screen.pixels) screen.Blit(d.x1, d.y1, backBuffer, d.x1, d.y1, d.w, d.h, -1, -1, -1, -1);
     d.x1 = -1;
 }
