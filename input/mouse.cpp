@@ -109,10 +109,6 @@ uint8_t* ScreenAt(int column, int row) {
            static_cast<ptrdiff_t>(column) * bytes;
 }
 
-}  // namespace
-
-namespace {
-
 using rowconverter_t = void (*)(int32_t count, const void* from, void* to);
 
 void CopyRow32(int32_t count, const void* from, void* to) {
