@@ -16,43 +16,13 @@ void FrameToRgb(const displaystate_t& d, std::vector<uint8_t>& rgb) {
     rgb.assign(static_cast<size_t>(d.width) * d.height * 3, 0);
     if (!d.graphics || !d.pixels) return;
     uint8_t* out = rgb.data();
-    // The depth chosen once a row, not once a pixel.
     for (int y = 0; y < d.height; ++y) {
-        const uint8_t* row = d.pixels + static_cast<size_t>(y) * d.bytesPerScanLine;
-        switch (d.bitsPerPixel) {
-            case 32:
-            case 24: {
-                const int step = d.bitsPerPixel / 8;
-                for (int x = 0; x < d.width; ++x, out += 3) {
-                    const uint8_t* p = row + x * step;
-                    out[0] = p[2];
-                    out[1] = p[1];
-                    out[2] = p[0];
-                }
-                break;
-            }
-            case 16:
-                for (int x = 0; x < d.width; ++x, out += 3) {
-                    const unsigned v = row[2 * x] | row[2 * x + 1] << 8;
-                    const unsigned r = v >> 11, g = (v >> 5) & 63, b = v & 31;
-                    out[0] = static_cast<uint8_t>(r << 3 | r >> 2);
-                    out[1] = static_cast<uint8_t>(g << 2 | g >> 4);
-                    out[2] = static_cast<uint8_t>(b << 3 | b >> 2);
-                }
-                break;
-            case 15:
-                for (int x = 0; x < d.width; ++x, out += 3) {
-                    const unsigned v = row[2 * x] | row[2 * x + 1] << 8;
-                    const unsigned r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
-                    out[0] = static_cast<uint8_t>(r << 3 | r >> 2);
-                    out[1] = static_cast<uint8_t>(g << 3 | g >> 2);
-                    out[2] = static_cast<uint8_t>(b << 3 | b >> 2);
-                }
-                break;
-            default:
-                for (int x = 0; x < d.width; ++x, out += 3) out[0] = out[1] = out[2] = row[x];
-                break;
-        }
+        RowToRgb(d, y, [&](uint8_t r, uint8_t g, uint8_t b) {
+            out[0] = r;
+            out[1] = g;
+            out[2] = b;
+            out += 3;
+        });
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/capture.h"
 #include "platform/hostvideo.h"
 
 namespace machine::host {
@@ -21,51 +22,14 @@ EM_JS(void, kw3_video_present,
       });
 EM_JS(void, kw3_video_close, (), { Module.kw3host.videoClose(); });
 
-uint32_t Widen5(unsigned v) {
-    return v << 3 | v >> 2;
-}
-uint32_t Widen6(unsigned v) {
-    return v << 2 | v >> 4;
-}
-
-// As a monitor shows each mode (the same widening as platform/capture): 5- and 6-bit
-// channels repeat their top bits, so full intensity stays full.
+// As a monitor shows each mode, as in a captured frame.
 void Convert(const displaystate_t& d, int firstRow, int rowCount) {
     rgba.resize(static_cast<size_t>(d.width) * d.height);
     uint32_t* out = rgba.data() + static_cast<size_t>(firstRow) * d.width;
     for (int y = firstRow; y < firstRow + rowCount; ++y) {
-        const uint8_t* row = d.pixels + static_cast<size_t>(y) * d.bytesPerScanLine;
-        switch (d.bitsPerPixel) {
-            case 32:
-                for (int x = 0; x < d.width; ++x) {
-                    const uint8_t* p = row + 4 * x;
-                    *out++ = 0xFF000000u | uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
-                }
-                break;
-            case 24:
-                for (int x = 0; x < d.width; ++x) {
-                    const uint8_t* p = row + 3 * x;
-                    *out++ = 0xFF000000u | uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
-                }
-                break;
-            case 16:
-                for (int x = 0; x < d.width; ++x) {
-                    const unsigned v = row[2 * x] | row[2 * x + 1] << 8;
-                    *out++ = 0xFF000000u | Widen5(v & 31) << 16 | Widen6((v >> 5) & 63) << 8 |
-                             Widen5(v >> 11);
-                }
-                break;
-            case 15:
-                for (int x = 0; x < d.width; ++x) {
-                    const unsigned v = row[2 * x] | row[2 * x + 1] << 8;
-                    *out++ = 0xFF000000u | Widen5(v & 31) << 16 | Widen5((v >> 5) & 31) << 8 |
-                             Widen5((v >> 10) & 31);
-                }
-                break;
-            default:  // 8 bits: no palette is ever set, so the index shows as grey
-                for (int x = 0; x < d.width; ++x) *out++ = 0xFF000000u | row[x] * 0x010101u;
-                break;
-        }
+        RowToRgb(d, y, [&](uint32_t r, uint32_t g, uint32_t b) {
+            *out++ = 0xFF000000u | b << 16 | g << 8 | r;
+        });
     }
 }
 
