@@ -215,17 +215,17 @@
     const a = kw3.audio;
     if (!a) return;
     const ch = a.channels;
+    if (!a.live) {
+      a.owed -= frames;
+      a.unheardFrames += frames;
+      return;
+    }
     const scale = bits === 16 ? 1 / 32768 : 1 / 128;
     const offset = bits === 16 ? 0 : 128;
     let peak = 0;
     for (let i = 0; i < samples.length; ++i) {
       const v = Math.abs(samples[i] - offset);
       if (v > peak) peak = v;
-    }
-    if (!a.live) {
-      a.owed -= frames;
-      a.unheardFrames += frames;
-      return;
     }
     const buffer = a.ctx.createBuffer(ch, frames, a.rate);
     for (let c = 0; c < ch; ++c) {
