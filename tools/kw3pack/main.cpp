@@ -98,20 +98,9 @@ bool WriteAll(int fd, const void* data, size_t size) {
     return true;
 }
 
-bool PwriteAll(int fd, const void* data, size_t size, off_t at) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    while (size > 0) {
-        const ssize_t w = ::pwrite(fd, p, size, at);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-            if (w == 0) errno = EIO;
-            return false;
-        }
-        p += w;
-        at += w;
-        size -= static_cast<size_t>(w);
-    }
-    return true;
+// For filling in a header or directory once the rest is written.
+bool WriteAt(int fd, const void* data, size_t size, off_t at) {
+    return ::lseek(fd, at, SEEK_SET) == at && WriteAll(fd, data, size);
 }
 
 // Reads up to size bytes; fewer only at the end of the file.
@@ -410,7 +399,7 @@ int Create(const std::string& out, const std::vector<std::string>& files) {
             }
             at += stored.size();
         }
-        if (failure.empty() && !PwriteAll(fd, directory.data(), directory.size(), 8))
+        if (failure.empty() && !WriteAt(fd, directory.data(), directory.size(), 8))
             failure = "cannot be written: " + Errno();
     } else {
         uint8_t header[PAK_HEADER_SIZE] = {'P', 'A', 'C', 'K'};
@@ -448,7 +437,7 @@ int Create(const std::string& out, const std::vector<std::string>& files) {
         Put32(header + 4, static_cast<uint32_t>(at));
         Put32(header + 8, static_cast<uint32_t>(directory.size()));
         if (failure.empty() && (!WriteAll(fd, directory.data(), directory.size()) ||
-                                !PwriteAll(fd, header, sizeof header, 0))) {
+                                !WriteAt(fd, header, sizeof header, 0))) {
             failure = "cannot be written: " + Errno();
         }
     }
