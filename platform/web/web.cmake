@@ -16,12 +16,11 @@ if(NOT CMAKE_BUILD_TYPE OR CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
     set(CMAKE_BUILD_TYPE Release)
 endif()
 
-file(GLOB_RECURSE KW3_CORE_SOURCES CONFIGURE_DEPENDS
-     app/*.cpp io/*.cpp gfx/*.cpp input/*.cpp report/*.cpp music/*.cpp)
-file(GLOB KW3_MACHINE_SOURCES CONFIGURE_DEPENDS platform/*.cpp platform/ims/*.cpp)
+# The program's sources are the ones the top-level list gathers for the desktop hosts.
 file(GLOB KW3_WEB_SOURCES CONFIGURE_DEPENDS platform/web/*.cpp)
 
-add_executable(kw3report ${KW3_CORE_SOURCES} ${KW3_MACHINE_SOURCES} ${KW3_WEB_SOURCES})
+add_executable(kw3report app/main.cpp ${KW3_CORE_SOURCES} ${KW3_MACHINE_SOURCES}
+               ${KW3_WEB_SOURCES})
 target_include_directories(kw3report PRIVATE ${CMAKE_SOURCE_DIR})
 target_include_directories(kw3report SYSTEM PRIVATE ${KW3_WEB_LIBS}/include)
 target_compile_options(kw3report PRIVATE ${KW3_WARNINGS} -O2
