@@ -10,20 +10,11 @@
 #include <string>
 
 #include "support/subprocess.h"
+#include "support/testdir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// A folder with the default show's archives, or "" when the content is not built.
-std::string ShowDir(const char* tag) {
-    const fs::path build = KW3_BINARY_DIR;
-    if (!fs::exists(build / "kw3.pak") || !fs::exists(build / "kw3.paq")) return "";
-    const std::string dir = MakeTempDir(tag);
-    fs::copy_file(build / "kw3.pak", fs::path(dir) / "kw3.pak");
-    fs::copy_file(build / "kw3.paq", fs::path(dir) / "kw3.paq");
-    return dir;
-}
 
 uint32_t Le32(const std::string& s, size_t at) {
     uint32_t v = 0;
@@ -34,8 +25,9 @@ uint32_t Le32(const std::string& s, size_t at) {
 TEST(SimSignals, InterruptAndTerminateEndTheRunThroughShutdown) {
     for (const char* signal : {"INT", "TERM"}) {
         SCOPED_TRACE(signal);
-        const std::string dir = ShowDir("signal");
-        if (dir.empty()) GTEST_SKIP() << "the default content is not built";
+        const testdir_t folder;
+        const std::string dir = folder.path();
+        if (!CopyShowArchives(dir)) GTEST_SKIP() << "the default content is not built";
         // The show waits for the posing time, an hour; the signal comes a second in.
         const runresult_t r = RunProgram(
             "timeout", std::string("--preserve-status -s ") + signal + " 1 '" + KW3SIM_PATH + "'",
@@ -49,7 +41,6 @@ TEST(SimSignals, InterruptAndTerminateEndTheRunThroughShutdown) {
         ASSERT_GT(wav.size(), 44u);
         EXPECT_EQ(Le32(wav, 4), wav.size() - 8);
         EXPECT_EQ(Le32(wav, 40), wav.size() - 44);
-        fs::remove_all(dir);
     }
 }
 
