@@ -4,15 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "support/subprocess.h"
 #include "support/testdir.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -66,7 +63,8 @@ TEST(SimEnvironment, LimitAndStepAreBounded) {
         {"KW3_SIM_STEP_US=fast", "KW3_SIM_STEP_US wants"},
         {"KW3_SIM_STEP_US=500", ""},
     };
-    const std::string dir = MakeTempDir("env");
+    const testdir_t folder;
+    const std::string dir = folder.path();
     std::ofstream(dir + "/close.txt") << "0.5 close\n";
     for (const envcase_t& c : cases) {
         SCOPED_TRACE(c.env);
@@ -82,7 +80,6 @@ TEST(SimEnvironment, LimitAndStepAreBounded) {
             EXPECT_EQ(r.err, "");
         }
     }
-    fs::remove_all(dir);
 }
 
 }  // namespace
