@@ -271,8 +271,7 @@ class decoder_t {
     }
 
     // The member's symbols in order, each walk at least one bit long. Everything the loop
-    // touches is a local, so the byte stores cannot make the compiler reload it, and the
-    // index width is a constant, which keeps a register free.
+    // touches is a local, so the byte stores cannot make the compiler reload it.
     // A position q goes into the table as base + q, so that base - 1 is "none" as well.
     // The plain table's base is 0, a constant of its instance.
     template <bool TAGGED>
@@ -290,7 +289,7 @@ class decoder_t {
         // next byte is produced, or a match needs the table: until then the table still
         // holds the prediction, where the last three ended before. Only a match reads it,
         // so a literal costs one store instead of a load and a store. Before the first
-        // byte the store puts "none" where "none" is already.
+        // byte the store writes base - 1, which is "none".
         uint32_t prev1 = 0, prev2 = 0, hash = 0;
         int32_t j = 0;
         uint32_t left = symbols;
@@ -342,7 +341,8 @@ class decoder_t {
             }
             const int32_t at = j;
             const int32_t end = at + length - 1;  // the last byte
-            CopyMatch(out + at, at - (predicted + 1), length, n - at);
+            const int32_t distance = at - (predicted + 1);
+            CopyMatch(out + at, distance, length, n - at);
             // Then the context of every copied byte but the last, whose position stays
             // pending. A copy from d bytes back is periodic with period d, and so are the
             // contexts from its third byte on: of those only the last d positions can
@@ -353,7 +353,6 @@ class decoder_t {
                     base + static_cast<uint32_t>(q);
             };
             int32_t q = at;
-            const int32_t distance = at - (predicted + 1);
             if (distance < length) {
                 for (; q < at + 2 && q < end; ++q) store(q);
                 q = std::max(q, end - distance);

@@ -26,16 +26,11 @@ int memfile::open(const void* data, int32_t length) {
 }
 
 int memfile::adopt(uint8_t* data, int32_t length) {
-    close();
-    if (length < 0 || (!data && length > 0)) {
+    if (open(data, length) != 0) {
         delete[] data;
         return -1;
     }
     owned = data;
-    block = data;
-    blockSize = blockCapacity = length;
-    devicePosition = 0;
-    openStream(BF_READ | BF_SEEK, 0, length);
     return 0;
 }
 
