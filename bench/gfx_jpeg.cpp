@@ -3,12 +3,8 @@
 // libjpeg-turbo's fastest way to the same 32-bit pixels: its memory source with the
 // extended BGRA output, rows straight into the picture. A synthetic 640x480 picture is
 // measured the same way where the assets were not generated.
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
-#include <string>
+#include <utility>
 #include <vector>
 
 #include <jpeglib.h>
@@ -27,17 +23,8 @@ const std::vector<bytes_t>& Photos(int which) {
     std::vector<bytes_t>& s = sets[which];
     if (!s.empty()) return s;
     if (which == 0) {
-        std::vector<std::filesystem::path> names;
-        std::error_code ec;
-        for (const auto& e : std::filesystem::directory_iterator(KW3_BUILD_DIR "/content", ec)) {
-            std::string ext = e.path().extension().string();
-            std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
-            if (ext == ".jpg") names.push_back(e.path());
-        }
-        std::sort(names.begin(), names.end());
-        for (const auto& n : names) {
-            std::ifstream in(n, std::ios::binary);
-            s.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        for (jpegfile_t& file : JpegFilesIn(KW3_BUILD_DIR "/content")) {
+            s.push_back(std::move(file.bytes));
         }
     } else {
         s.push_back(MakeJpeg({640, 480, 85, false, 0, 3, 0, 12}));

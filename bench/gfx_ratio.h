@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -64,12 +65,16 @@ class ratioreporter_c : public benchmark::ConsoleReporter {
     std::map<std::string, double> times;
 };
 
-inline int RunWithRatios(int argc, char** argv, const std::vector<ratio_t>& pairs) {
+// Runs the benchmarks and prints the ratios; then, when given, more closing lines from the
+// same times.
+inline int RunWithRatios(int argc, char** argv, const std::vector<ratio_t>& pairs,
+                         const std::function<void(const ratioreporter_c&)>& more = nullptr) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     ratioreporter_c reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios(pairs);
+    if (more) more(reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -188,15 +188,8 @@ void PrintMembers(const set_t& s) {
         std::printf("  MOD members: size to zlib -9 %.3f\n", storedMod / deflatedMod);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    ratioreporter_c reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios({{"kpaq_decode/default/0", "inflate/default/0"},
-                          {"kpaq_decode/modules/1", "inflate/modules/1"}});
+// After the ratios: each set's speed relative to inflate, then each set member by member.
+void PrintSpeedsAndMembers(const ratioreporter_c& reporter) {
     std::printf(
         "\nKPAQ decode speed relative to inflate (inflate's time / KPAQ's; 1.0 = as fast)\n");
     for (int which = 0; which < 2; ++which) {
@@ -205,6 +198,13 @@ int main(int argc, char** argv) {
         if (k > 0 && z > 0) std::printf("  %-8s %.3f\n", sets[which].label, z / k);
     }
     for (int which = 0; which < 2; ++which) PrintMembers(Set(which));
-    benchmark::Shutdown();
-    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return RunWithRatios(argc, argv,
+                         {{"kpaq_decode/default/0", "inflate/default/0"},
+                          {"kpaq_decode/modules/1", "inflate/modules/1"}},
+                         PrintSpeedsAndMembers);
 }

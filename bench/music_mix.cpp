@@ -62,17 +62,14 @@ BENCHMARK(BM_AnchorMemcpyOneSecond)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    ratioreporter_c reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios(
-        {{"BM_MixMod4", "BM_AnchorMemcpyOneSecond"}, {"BM_MixXm16", "BM_AnchorMemcpyOneSecond"}});
-    std::printf("\nshare of real time (time to mix one second / one second)\n");
-    for (const char* name : {"BM_MixMod4", "BM_MixXm16"}) {
-        const double t = reporter.Time(name);
-        if (t > 0) std::printf("  %-12s %.5f\n", name, t);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return RunWithRatios(
+        argc, argv,
+        {{"BM_MixMod4", "BM_AnchorMemcpyOneSecond"}, {"BM_MixXm16", "BM_AnchorMemcpyOneSecond"}},
+        [](const ratioreporter_c& reporter) {
+            std::printf("\nshare of real time (time to mix one second / one second)\n");
+            for (const char* name : {"BM_MixMod4", "BM_MixXm16"}) {
+                const double t = reporter.Time(name);
+                if (t > 0) std::printf("  %-12s %.5f\n", name, t);
+            }
+        });
 }

@@ -128,7 +128,7 @@ void CrossFadeFrame(benchmark::State& state) {
     state.counters["fade_fps"] = seconds > 0 ? frames / seconds : 0;
 }
 
-void LibraryDecode(benchmark::State& state) {
+void LibraryPictureDecode(benchmark::State& state) {
     const auto& file = Photo(0);
     jpegreference_t picture;
     for (auto _ : state) {
@@ -150,7 +150,7 @@ void PictureMemcpy(benchmark::State& state) {
 
 BENCHMARK(SlideChangeToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(CrossFadeFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(20);
-BENCHMARK(LibraryDecode)->Name("jpeg_mem_src_440x310")->Unit(benchmark::kMillisecond);
+BENCHMARK(LibraryPictureDecode)->Name("jpeg_mem_src_440x310")->Unit(benchmark::kMillisecond);
 BENCHMARK(PictureMemcpy)->Name("memcpy_440x310x4")->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {

@@ -52,6 +52,17 @@ function endblock() {
     inblock = 0
 }
 
+# A line of a block indented by four blanks, shown as it is.
+function blockline(s) {
+    if (!inblock) { print ".RS 4\n.nf"; inblock = 1 }
+    textline(escape(substr(s, 5)))
+}
+
+function heading(s) {
+    printf ".SH %s\n", toupper(substr(s, 4))
+    started = 0
+}
+
 BEGIN { inblock = 0; indef = 0; started = 0 }
 
 /^# / {
@@ -68,16 +79,12 @@ BEGIN { inblock = 0; indef = 0; started = 0 }
 /^## / {
     endblock()
     indef = 0
-    heading = substr($0, 4)
-    printf ".SH %s\n", toupper(heading)
-    started = 0
+    heading($0)
     next
 }
 
 /^    / && !indef {
-    if (!inblock) { print ".RS 4\n.nf"; inblock = 1 }
-    line = substr($0, 5)
-    textline(escape(line))
+    blockline($0)
     next
 }
 
@@ -116,8 +123,8 @@ BEGIN { inblock = 0; indef = 0; started = 0 }
         # The line read ahead is handled as if it came next.
         $0 = following
         if ($0 ~ /^$/) { pending = 1; next }
-        if ($0 ~ /^## /) { heading = substr($0, 4); printf ".SH %s\n", toupper(heading); started = 0; next }
-        if ($0 ~ /^    /) { print ".RS 4\n.nf"; inblock = 1; textline(escape(substr($0, 5))); next }
+        if ($0 ~ /^## /) { heading($0); next }
+        if ($0 ~ /^    /) { blockline($0); next }
         textline(inline($0))
         next
     }

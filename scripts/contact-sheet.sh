@@ -24,10 +24,7 @@ case "$out" in /*) ;; *) out=$PWD/$out ;; esac
 
 if ! command -v montage >/dev/null || ! montage -version 2>/dev/null | grep -q ImageMagick; then
     if [ $install -eq 1 ]; then
-        sudo=""
-        if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-        DEBIAN_FRONTEND=noninteractive $sudo apt-get update -qq
-        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends imagemagick
+        "$root/scripts/setup.sh" sheet
     else
         echo "contact-sheet: ImageMagick's montage is needed (run with --install, or apt-get install imagemagick)" >&2
         exit 2

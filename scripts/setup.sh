@@ -4,6 +4,7 @@
 #   scripts/setup.sh test    that, plus the tests, sanitizers, fuzzers, benchmarks, the
 #                            package test and the render test (make test)
 #   scripts/setup.sh video   what rendering a video needs (scripts/render.sh)
+#   scripts/setup.sh sheet   what the contact sheet needs (scripts/contact-sheet.sh)
 set -euo pipefail
 
 show=(
@@ -12,6 +13,7 @@ show=(
     libfreetype-dev fonts-dejavu-core fontconfig
 )
 video=(ffmpeg)
+sheet=(imagemagick)
 test=(
     clang libclang-rt-14-dev
     libgtest-dev libgmock-dev libbenchmark-dev
@@ -27,8 +29,9 @@ for task in "${@:-test}"; do
     case "$task" in
         show) packages+=("${show[@]}") ;;
         video) packages+=("${video[@]}") ;;
+        sheet) packages+=("${sheet[@]}") ;;
         test) packages+=("${show[@]}" "${test[@]}" "${video[@]}") ;;
-        *) echo "setup: unknown task '$task' (show, test or video)" >&2; exit 2 ;;
+        *) echo "setup: unknown task '$task' (show, test, video or sheet)" >&2; exit 2 ;;
     esac
 done
 

@@ -16,12 +16,11 @@ if(NOT CMAKE_BUILD_TYPE OR CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
     set(CMAKE_BUILD_TYPE Release)
 endif()
 
-file(GLOB_RECURSE KW3_CORE_SOURCES CONFIGURE_DEPENDS
-     app/*.cpp io/*.cpp gfx/*.cpp input/*.cpp report/*.cpp music/*.cpp)
-file(GLOB KW3_MACHINE_SOURCES CONFIGURE_DEPENDS platform/*.cpp platform/ims/*.cpp)
+# The program's sources are the ones the top-level list gathers for the desktop hosts.
 file(GLOB KW3_WEB_SOURCES CONFIGURE_DEPENDS platform/web/*.cpp)
 
-add_executable(kw3report ${KW3_CORE_SOURCES} ${KW3_MACHINE_SOURCES} ${KW3_WEB_SOURCES})
+add_executable(kw3report app/main.cpp ${KW3_CORE_SOURCES} ${KW3_MACHINE_SOURCES}
+               ${KW3_WEB_SOURCES})
 target_include_directories(kw3report PRIVATE ${CMAKE_SOURCE_DIR})
 target_include_directories(kw3report SYSTEM PRIVATE ${KW3_WEB_LIBS}/include)
 target_compile_options(kw3report PRIVATE ${KW3_WARNINGS} -O2
@@ -47,19 +46,14 @@ set_target_properties(kw3report PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${KW3_SITE})
 
 # The page itself and the show's archives, copied beside the program.
-set(KW3_PAGE_FILES index.html kw3page.js kw3page.css)
+set(KW3_PAGE ${CMAKE_SOURCE_DIR}/platform/web/site)
 set(KW3_SITE_FILES)
-foreach(f ${KW3_PAGE_FILES})
+foreach(source ${KW3_PAGE}/index.html ${KW3_PAGE}/kw3page.js ${KW3_PAGE}/kw3page.css
+               ${KW3_ARCHIVES}/kw3.pak ${KW3_ARCHIVES}/kw3.paq)
+    get_filename_component(f ${source} NAME)
     add_custom_command(OUTPUT ${KW3_SITE}/${f}
-        COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/platform/web/site/${f} ${KW3_SITE}/${f}
-        DEPENDS ${CMAKE_SOURCE_DIR}/platform/web/site/${f}
-        VERBATIM)
-    list(APPEND KW3_SITE_FILES ${KW3_SITE}/${f})
-endforeach()
-foreach(f kw3.pak kw3.paq)
-    add_custom_command(OUTPUT ${KW3_SITE}/${f}
-        COMMAND ${CMAKE_COMMAND} -E copy ${KW3_ARCHIVES}/${f} ${KW3_SITE}/${f}
-        DEPENDS ${KW3_ARCHIVES}/${f}
+        COMMAND ${CMAKE_COMMAND} -E copy ${source} ${KW3_SITE}/${f}
+        DEPENDS ${source}
         VERBATIM)
     list(APPEND KW3_SITE_FILES ${KW3_SITE}/${f})
 endforeach()

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/subprocess.h"
+#include "support/testdir.h"
 
 namespace fs = std::filesystem;
 
@@ -43,15 +44,13 @@ TEST_F(DataFolder, AnEmptyFolderRunsTheShowFromBesideTheExecutable) {
 }
 
 TEST_F(DataFolder, ItIsNamedByKw3DatadirAndAnEmptyValueTurnsItOff) {
-    const std::string data = MakeTempDir("datadir-data");
-    fs::copy_file(fs::path(KW3_BINARY_DIR) / "kw3.pak", fs::path(data) / "kw3.pak");
-    fs::copy_file(fs::path(KW3_BINARY_DIR) / "kw3.paq", fs::path(data) / "kw3.paq");
-    const runresult_t named = Run("KW3_DATADIR=" + data);
+    const testdir_t data;
+    ASSERT_TRUE(CopyShowArchives(data.path()));
+    const runresult_t named = Run("KW3_DATADIR=" + data.path());
     EXPECT_EQ(named.status, 0) << named.out;
     const runresult_t off = Run("KW3_DATADIR=");
     EXPECT_EQ(off.status, 2);
     EXPECT_NE(off.out.find(kMissing), std::string::npos) << off.out;
-    fs::remove_all(data);
 }
 
 TEST_F(DataFolder, AFolderWithAnArchiveKeepsTheProgramThere) {

@@ -4,26 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "support/subprocess.h"
-
-namespace fs = std::filesystem;
+#include "support/testdir.h"
 
 namespace {
-
-// A folder with the default show's archives, or "" when the content is not built.
-std::string ShowDir(const char* tag) {
-    const fs::path build = KW3_BINARY_DIR;
-    if (!fs::exists(build / "kw3.pak") || !fs::exists(build / "kw3.paq")) return "";
-    const std::string dir = MakeTempDir(tag);
-    fs::copy_file(build / "kw3.pak", fs::path(dir) / "kw3.pak");
-    fs::copy_file(build / "kw3.paq", fs::path(dir) / "kw3.paq");
-    return dir;
-}
 
 uint32_t Le32(const std::string& s, size_t at) {
     uint32_t v = 0;
@@ -34,8 +22,9 @@ uint32_t Le32(const std::string& s, size_t at) {
 TEST(SimSignals, InterruptAndTerminateEndTheRunThroughShutdown) {
     for (const char* signal : {"INT", "TERM"}) {
         SCOPED_TRACE(signal);
-        const std::string dir = ShowDir("signal");
-        if (dir.empty()) GTEST_SKIP() << "the default content is not built";
+        const testdir_t folder;
+        const std::string dir = folder.path();
+        if (!CopyShowArchives(dir)) GTEST_SKIP() << "the default content is not built";
         // The show waits for the posing time, an hour; the signal comes a second in.
         const runresult_t r = RunProgram(
             "timeout", std::string("--preserve-status -s ") + signal + " 1 '" + KW3SIM_PATH + "'",
@@ -49,7 +38,6 @@ TEST(SimSignals, InterruptAndTerminateEndTheRunThroughShutdown) {
         ASSERT_GT(wav.size(), 44u);
         EXPECT_EQ(Le32(wav, 4), wav.size() - 8);
         EXPECT_EQ(Le32(wav, 40), wav.size() - 44);
-        fs::remove_all(dir);
     }
 }
 
@@ -75,7 +63,8 @@ TEST(SimEnvironment, LimitAndStepAreBounded) {
         {"KW3_SIM_STEP_US=fast", "KW3_SIM_STEP_US wants"},
         {"KW3_SIM_STEP_US=500", ""},
     };
-    const std::string dir = MakeTempDir("env");
+    const testdir_t folder;
+    const std::string dir = folder.path();
     std::ofstream(dir + "/close.txt") << "0.5 close\n";
     for (const envcase_t& c : cases) {
         SCOPED_TRACE(c.env);
@@ -91,7 +80,6 @@ TEST(SimEnvironment, LimitAndStepAreBounded) {
             EXPECT_EQ(r.err, "");
         }
     }
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -14,14 +14,9 @@ namespace fs = std::filesystem;
 namespace {
 
 TEST(SdlHost, ClosingTheWindowEndsTheRunThroughShutdown) {
-    const fs::path build = KW3_BINARY_DIR;
-    if (!fs::exists(build / "kw3.pak") || !fs::exists(build / "kw3.paq")) {
-        GTEST_SKIP() << "the default content is not built";
-    }
     const testdir_t folder;
     const std::string dir = folder.path();
-    fs::copy_file(build / "kw3.pak", fs::path(dir) / "kw3.pak");
-    fs::copy_file(build / "kw3.paq", fs::path(dir) / "kw3.paq");
+    if (!CopyShowArchives(dir)) GTEST_SKIP() << "the default content is not built";
     std::ofstream(fs::path(dir) / "script.txt") << "0.5 move 320 240\n1.0 close\n";
 
     // A run that missed the close would go on for the hour of the show's posing time.
@@ -39,20 +34,12 @@ TEST(SdlHost, ClosingTheWindowEndsTheRunThroughShutdown) {
         << bad.out;
 }
 
-std::string ShowDir() {
-    const fs::path build = KW3_BINARY_DIR;
-    if (!fs::exists(build / "kw3.pak") || !fs::exists(build / "kw3.paq")) return "";
-    const std::string dir = MakeTempDir("sdl");
-    fs::copy_file(build / "kw3.pak", fs::path(dir) / "kw3.pak");
-    fs::copy_file(build / "kw3.paq", fs::path(dir) / "kw3.paq");
-    return dir;
-}
-
 // No display and no driver asked for: SDL would fall back to a driver that shows nothing
 // and the show would run unseen. The card refuses the modes, and start-up ends its own way.
 TEST(SdlHost, WithoutADisplayNoModeCanBeSet) {
-    const std::string dir = ShowDir();
-    if (dir.empty()) GTEST_SKIP() << "the default content is not built";
+    const testdir_t folder;
+    const std::string dir = folder.path();
+    if (!CopyShowArchives(dir)) GTEST_SKIP() << "the default content is not built";
     const runresult_t r =
         RunProgram("timeout", std::string("60 '") + KW3REPORT_PATH + "' -nosound", dir,
                    "-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy");
@@ -68,14 +55,14 @@ TEST(SdlHost, WithoutADisplayNoModeCanBeSet) {
     const size_t at = r.err.find("kw3report: no display found");
     EXPECT_NE(at, std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("kw3report:", at + 1), std::string::npos) << r.err;
-    fs::remove_all(dir);
 }
 
 // Ctrl-C at the terminal (SIGINT) and a polite kill (SIGTERM) are the DOS break: the run
 // ends through the shutdown with its exit text, as closing the window does.
 TEST(SdlHost, InterruptEndsTheRunThroughShutdown) {
-    const std::string dir = ShowDir();
-    if (dir.empty()) GTEST_SKIP() << "the default content is not built";
+    const testdir_t folder;
+    const std::string dir = folder.path();
+    if (!CopyShowArchives(dir)) GTEST_SKIP() << "the default content is not built";
     for (const char* signal : {"INT", "TERM"}) {
         SCOPED_TRACE(signal);
         const runresult_t r = RunProgram(
@@ -86,7 +73,6 @@ TEST(SdlHost, InterruptEndsTheRunThroughShutdown) {
         EXPECT_EQ(r.out.rfind("VORN-KW3-REPORT 1.2\n", 0), 0u) << r.out;
         EXPECT_NE(r.out.find("have a nice, healthy dos.\n"), std::string::npos) << r.out;
     }
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -7,13 +7,15 @@
 #include <string>
 
 #include "support/subprocess.h"
+#include "support/testdir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 TEST(Kw3content, OptionsPrintOrRefuseAndCreateNothing) {
-    const std::string dir = MakeTempDir("content-args");
+    const testdir_t folder;
+    const std::string dir = folder.path();
     ASSERT_FALSE(dir.empty());
     const struct {
         const char* args;
@@ -38,11 +40,11 @@ TEST(Kw3content, OptionsPrintOrRefuseAndCreateNothing) {
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
         EXPECT_TRUE(fs::is_empty(dir)) << "something was created";
     }
-    fs::remove_all(dir);
 }
 
 TEST(Kw3content, IconsComeInEverySizeAsPng) {
-    const std::string dir = MakeTempDir("content-icons");
+    const testdir_t folder;
+    const std::string dir = folder.path();
     ASSERT_FALSE(dir.empty());
     ASSERT_EQ(RunProgram(kw3content_PATH, "--icons icons", dir).status, 0);
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
@@ -59,7 +61,6 @@ TEST(Kw3content, IconsComeInEverySizeAsPng) {
         EXPECT_EQ(be32(16), size);  // width and height in the IHDR chunk
         EXPECT_EQ(be32(20), size);
     }
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "support/subprocess.h"
+#include "support/testdir.h"
 
 namespace {
 
@@ -58,7 +58,8 @@ void WriteSequence(machine::framewriter_c& writer, const fs::path& dir) {
 }
 
 TEST(FrameWriter, RepeatsBecomeLinksAndEveryRunWritesTheSameBytes) {
-    const fs::path a = MakeTempDir("frames-a"), b = MakeTempDir("frames-b");
+    const testdir_t folderA, folderB;
+    const fs::path a = folderA.path(), b = folderB.path();
     ASSERT_FALSE(a.empty());
     ASSERT_FALSE(b.empty());
     {
@@ -86,12 +87,11 @@ TEST(FrameWriter, RepeatsBecomeLinksAndEveryRunWritesTheSameBytes) {
     EXPECT_NE(Inode(a / "f0.png"), Inode(a / "f4.png"));  // not the frame just before
     EXPECT_EQ(Bytes(a / "f0.png"), Bytes(a / "f4.png"));
     EXPECT_NE(Bytes(a / "f0.png"), Bytes(a / "f2.png"));
-    fs::remove_all(a);
-    fs::remove_all(b);
 }
 
 TEST(FrameWriter, AFrameThatCannotBeWrittenStopsTheWriter) {
-    const fs::path dir = MakeTempDir("frames-fail");
+    const testdir_t folder;
+    const fs::path dir = folder.path();
     ASSERT_FALSE(dir.empty());
     machine::framewriter_c writer;
     screen_t s;
@@ -102,7 +102,6 @@ TEST(FrameWriter, AFrameThatCannotBeWrittenStopsTheWriter) {
     EXPECT_FALSE(writer.Finish());
     EXPECT_FALSE(writer.Save((dir / "later.png").string(), s.display));
     EXPECT_FALSE(fs::exists(dir / "later.png"));
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -50,6 +50,17 @@ uint8_t Faded(int k, int a, int b) {
     return static_cast<uint8_t>(b + k * (a - b) / 256);
 }
 
+// The body in every row mode, with and without the 512-bit fade kernels; those are back on
+// afterwards, as the program starts.
+template <typename Body>
+void ForEachFadeMode(Body body) {
+    for (const bool wide : {true, false}) {
+        SCOPED_TRACE(UseWideFades(wide) ? "512-bit fades" : "no 512-bit fades");
+        ForEachRowMode(body);
+    }
+    UseWideFades(true);
+}
+
 TEST(CrossFadeRow, ListedValuesAndAlphaLeftAlone) {
     NeedBlendTables();
     struct Case {
@@ -83,24 +94,20 @@ TEST(CrossFadeRow, EveryFactorAndBytePairMatchesTheDefinition) {
         rowB[i] = uint32_t(i * 29 & 255) << 24 | b << 16 | a << 8 | (b ^ 0xC3);
     }
     int bad = 0;
-    for (const bool wide : {true, false}) {
-        SCOPED_TRACE(UseWideFades(wide) ? "512-bit fades" : "no 512-bit fades");
-        ForEachRowMode([&] {
-            for (int k = 0; k < 256 && bad < 5; ++k) {
-                FillFadeTable(k);
-                for (int i = 0; i < N; ++i) out[i] = uint32_t(i) << 24;
-                CrossFadeRow(N, rowA.data(), rowB.data(), out.data());
-                for (int i = 0; i < N && bad < 5; ++i) {
-                    const uint32_t a = rowA[i], b = rowB[i];
-                    uint32_t want = uint32_t(i) << 24;
-                    for (int shift = 0; shift < 24; shift += 8)
-                        want |= uint32_t(Faded(k, (a >> shift) & 255, (b >> shift) & 255)) << shift;
-                    if (out[i] != want) ADD_FAILURE() << "k " << k << " i " << i << (++bad, "");
-                }
+    ForEachFadeMode([&] {
+        for (int k = 0; k < 256 && bad < 5; ++k) {
+            FillFadeTable(k);
+            for (int i = 0; i < N; ++i) out[i] = uint32_t(i) << 24;
+            CrossFadeRow(N, rowA.data(), rowB.data(), out.data());
+            for (int i = 0; i < N && bad < 5; ++i) {
+                const uint32_t a = rowA[i], b = rowB[i];
+                uint32_t want = uint32_t(i) << 24;
+                for (int shift = 0; shift < 24; shift += 8)
+                    want |= uint32_t(Faded(k, (a >> shift) & 255, (b >> shift) & 255)) << shift;
+                if (out[i] != want) ADD_FAILURE() << "k " << k << " i " << i << (++bad, "");
             }
-        });
-    }
-    UseWideFades(true);
+        }
+    });
 }
 
 // Rows of every length up to 40 pixels, so that every tail of every kernel is met, and
@@ -108,30 +115,25 @@ TEST(CrossFadeRow, EveryFactorAndBytePairMatchesTheDefinition) {
 TEST(CrossFadeRow, EveryShortRowLength) {
     NeedBlendTables();
     FillFadeTable(77);
-    for (const bool wide : {true, false}) {
-        SCOPED_TRACE(UseWideFades(wide) ? "512-bit fades" : "no 512-bit fades");
-        ForEachRowMode([&] {
-            for (int count = 1; count <= 40; ++count) {
-                std::vector<uint32_t> rowA(count + 1), rowB(count + 1), out(count + 1);
-                for (int i = 0; i <= count; ++i) {
-                    rowA[i] = 0x11000000u * (i & 7) + 0x00F0A050u + i * 0x010203u;
-                    rowB[i] = 0x00102030u + i * 0x030201u;
-                    out[i] = 0xAB000000u | i;
-                }
-                CrossFadeRow(count, rowA.data(), rowB.data(), out.data());
-                for (int i = 0; i < count; ++i) {
-                    uint32_t want = 0xAB000000u;
-                    for (int shift = 0; shift < 24; shift += 8)
-                        want |=
-                            uint32_t(Faded(77, (rowA[i] >> shift) & 255, (rowB[i] >> shift) & 255))
-                            << shift;
-                    EXPECT_EQ(out[i], want) << "count " << count << " pixel " << i;
-                }
-                EXPECT_EQ(out[count], 0xAB000000u | count) << "count " << count;
+    ForEachFadeMode([&] {
+        for (int count = 1; count <= 40; ++count) {
+            std::vector<uint32_t> rowA(count + 1), rowB(count + 1), out(count + 1);
+            for (int i = 0; i <= count; ++i) {
+                rowA[i] = 0x11000000u * (i & 7) + 0x00F0A050u + i * 0x010203u;
+                rowB[i] = 0x00102030u + i * 0x030201u;
+                out[i] = 0xAB000000u | i;
             }
-        });
-    }
-    UseWideFades(true);
+            CrossFadeRow(count, rowA.data(), rowB.data(), out.data());
+            for (int i = 0; i < count; ++i) {
+                uint32_t want = 0xAB000000u;
+                for (int shift = 0; shift < 24; shift += 8)
+                    want |= uint32_t(Faded(77, (rowA[i] >> shift) & 255, (rowB[i] >> shift) & 255))
+                            << shift;
+                EXPECT_EQ(out[i], want) << "count " << count << " pixel " << i;
+            }
+            EXPECT_EQ(out[count], 0xAB000000u | count) << "count " << count;
+        }
+    });
 }
 
 // Only the low byte of an entry counts, and a table that is no straight fade at all is

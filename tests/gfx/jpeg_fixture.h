@@ -3,11 +3,16 @@
 #pragma once
 
 #include <algorithm>
+#include <cctype>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include <jpeglib.h>
@@ -181,4 +186,30 @@ inline jpegreference_t ReferenceDecode(const std::vector<uint8_t>& file) {
     jpegreference_t r;
     LibraryDecode(file.data(), file.size(), JCS_UNKNOWN, r);
     return r;
+}
+
+// A JPEG file of a folder and its bytes.
+struct jpegfile_t {
+    std::string path;
+    std::vector<uint8_t> bytes;
+};
+
+// The JPEG files of dir (the build's generated content, say) in name order, whatever the
+// case of their extension; none when dir is missing.
+inline std::vector<jpegfile_t> JpegFilesIn(const std::string& dir) {
+    std::vector<std::filesystem::path> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+        std::string ext = e.path().extension().string();
+        for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (ext == ".jpg") names.push_back(e.path());
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<jpegfile_t> files;
+    for (const auto& name : names) {
+        std::ifstream in(name, std::ios::binary);
+        files.push_back({name.string(), std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
+                                                             std::istreambuf_iterator<char>())});
+    }
+    return files;
 }

@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -117,24 +115,16 @@ TEST(LoadJPG, FileVariantsDecodeAsTheLibraryDecodesThem) {
 
 // Every JPEG picture of the default show, in both row modes.
 TEST(LoadJPG, TheDefaultPicturesDecodeAsTheLibraryDecodesThem) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(KW3_BINARY_DIR "/content", ec)) {
-        const std::string ext = e.path().extension().string();
-        if (ext == ".JPG" || ext == ".jpg") names.push_back(e.path().string());
-    }
-    if (names.empty()) GTEST_SKIP() << "the default content is not built";
+    const std::vector<jpegfile_t> files = JpegFilesIn(KW3_BINARY_DIR "/content");
+    if (files.empty()) GTEST_SKIP() << "the default content is not built";
     ForEachRowMode([&] {
-        for (const std::string& name : names) {
-            SCOPED_TRACE(name);
-            std::ifstream in(name, std::ios::binary);
-            const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)),
-                                            std::istreambuf_iterator<char>());
+        for (const jpegfile_t& file : files) {
+            SCOPED_TRACE(file.path);
             ResetErrorLog();
-            const decoded_t d = Decode(file);
+            const decoded_t d = Decode(file.bytes);
             ASSERT_TRUE(d.picture);
             EXPECT_EQ(ErrorLogCount(), 0);
-            ExpectSameAsReference(*d.picture, file);
+            ExpectSameAsReference(*d.picture, file.bytes);
         }
     });
 }

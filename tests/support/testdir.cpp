@@ -45,3 +45,15 @@ testdir_t::~testdir_t() {
     std::error_code ignored;
     if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
 }
+
+bool CopyShowArchives(const std::string& dir) {
+    const std::filesystem::path build = KW3_BINARY_DIR;
+    const char* const names[] = {"kw3.pak", "kw3.paq"};
+    for (const char* name : names) {
+        if (!std::filesystem::exists(build / name)) return false;
+    }
+    for (const char* name : names) {
+        std::filesystem::copy_file(build / name, std::filesystem::path(dir) / name);
+    }
+    return true;
+}

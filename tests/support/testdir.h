@@ -21,3 +21,7 @@ class testdir_t {
     std::string path_;
     std::string home_;
 };
+
+// Copies the default show's archives, as this build made them, into dir; false, with
+// nothing copied, when the build has not made them.
+bool CopyShowArchives(const std::string& dir);

@@ -306,7 +306,7 @@ async function degreeRun(page) {
   const t0 = await page.evaluate('performance.now()');
   await page.keyboard.press('Backquote');
   if (await until(page, 'kw3.state === "ended"', 10000, 'the end after the degree key')) {
-    const r = await page.evaluate(`({ after: (kw3.frameTimes.length, performance.now() - ${t0}),
+    const r = await page.evaluate(`({ after: performance.now() - ${t0},
       status: kw3.exitStatus, text: kw3.output })`);
     check(r.status === 0 && r.after < 4000 && r.text.includes('"bpp forced to 16"') &&
           r.text.includes('\nVORN-KW3-REPORT 1.2\n'),

@@ -82,9 +82,6 @@ int Fail(const std::string& file, const std::string& what, int status = EXIT_CHE
 void Put32(uint8_t* p, uint32_t x) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(x >> (8 * i));
 }
-uint32_t Get32(const uint8_t* p) {
-    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 
 bool WriteAll(int fd, const void* data, size_t size) {
     const auto* p = static_cast<const uint8_t*>(data);
@@ -101,20 +98,9 @@ bool WriteAll(int fd, const void* data, size_t size) {
     return true;
 }
 
-bool PwriteAll(int fd, const void* data, size_t size, off_t at) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    while (size > 0) {
-        const ssize_t w = ::pwrite(fd, p, size, at);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-            if (w == 0) errno = EIO;
-            return false;
-        }
-        p += w;
-        at += w;
-        size -= static_cast<size_t>(w);
-    }
-    return true;
+// For filling in a header or directory once the rest is written.
+bool WriteAt(int fd, const void* data, size_t size, off_t at) {
+    return ::lseek(fd, at, SEEK_SET) == at && WriteAll(fd, data, size);
 }
 
 // Reads up to size bytes; fewer only at the end of the file.
@@ -413,7 +399,7 @@ int Create(const std::string& out, const std::vector<std::string>& files) {
             }
             at += stored.size();
         }
-        if (failure.empty() && !PwriteAll(fd, directory.data(), directory.size(), 8))
+        if (failure.empty() && !WriteAt(fd, directory.data(), directory.size(), 8))
             failure = "cannot be written: " + Errno();
     } else {
         uint8_t header[PAK_HEADER_SIZE] = {'P', 'A', 'C', 'K'};
@@ -451,7 +437,7 @@ int Create(const std::string& out, const std::vector<std::string>& files) {
         Put32(header + 4, static_cast<uint32_t>(at));
         Put32(header + 8, static_cast<uint32_t>(directory.size()));
         if (failure.empty() && (!WriteAll(fd, directory.data(), directory.size()) ||
-                                !PwriteAll(fd, header, sizeof header, 0))) {
+                                !WriteAt(fd, header, sizeof header, 0))) {
             failure = "cannot be written: " + Errno();
         }
     }
@@ -585,13 +571,12 @@ int List(const std::string& path) {
 
 // What the reader forgives in a PAK directory (a size that is no whole number of entries,
 // entries past the end of the file, which it drops) is a damaged archive all the same.
-std::string CheckPakDirectory(const std::string& path, int64_t length) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    uint8_t header[PAK_HEADER_SIZE];
-    const bool got = f && std::fread(header, 1, sizeof header, f) == sizeof header;
-    if (f) std::fclose(f);
-    if (!got) return "shorter than a PAK header";
-    const uint64_t offset = Get32(header + 4), size = Get32(header + 8);
+// The header is read again from the archive the reader holds open.
+std::string CheckPakDirectory(int64_t length) {
+    if (length < PAK_HEADER_SIZE) return "shorter than a PAK header";
+    pakArchiveFile.seek(4);
+    const uint64_t offset = pakArchiveFile.getU32();
+    const uint64_t size = pakArchiveFile.getU32();
     if (size % PAK_ENTRY_SIZE != 0) {
         return "directory of " + std::to_string(size) + " bytes is not a whole number of " +
                std::to_string(PAK_ENTRY_SIZE) + "-byte entries";
@@ -608,8 +593,7 @@ int Verify(const std::string& path) {
     if (int status = OpenOrFail(reader, path)) return status;
     int status = 0;
     if (reader.format == format_t::PAK) {
-        if (std::string e = CheckPakDirectory(path, reader.length); !e.empty())
-            status = Fail(path, e);
+        if (std::string e = CheckPakDirectory(reader.length); !e.empty()) status = Fail(path, e);
     }
     std::vector<uint8_t> content;
     for (size_t i = 0; i < reader.members.size(); ++i) {
