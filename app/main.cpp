@@ -6,7 +6,6 @@
 #include "gfx/blend.h"
 #include "music/music.h"
 #include "platform/machine.h"
-#include "platform/service.h"
 
 int main(int argc, char** argv) {
     machine::Boot(argc, argv);

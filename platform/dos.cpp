@@ -14,6 +14,8 @@
 #include <string>
 
 #include "platform/host.h"
+#include "platform/inputscript.h"
+#include "platform/keyboard.h"
 #include "platform/service.h"
 
 namespace machine {
@@ -22,6 +24,7 @@ namespace {
 char commandTail[kCommandTailMax + 1] = {};
 int commandTailLength = 0;
 exithook_t exitHook = nullptr;
+breakhandler_t breakHandler = nullptr;
 
 // DOS names know no case: the file in the folder whose name equals the last part of name
 // without regard to case (the first in byte order when there are several), or "" for none.
@@ -63,7 +66,7 @@ int OpenRegular(const char* name, int oflags) {
 
 }  // namespace
 
-void Boot(int argc, char** argv) {
+void SetCommandTail(int argc, char** argv) {
     // Arguments joined by single blanks, cut at the DOS-sized limit.
     commandTailLength = 0;
     for (int i = 1; i < argc && commandTailLength < kCommandTailMax; ++i) {
@@ -73,7 +76,6 @@ void Boot(int argc, char** argv) {
         }
     }
     commandTail[commandTailLength] = 0;
-    host::Boot(argc, argv);
 }
 
 int CommandTail(char* buffer, int size) {
@@ -89,13 +91,43 @@ void ConsoleWrite(const char* text, int length) {
     std::fwrite(text, 1, static_cast<size_t>(length), stdout);
 }
 
-void SetExitHook(exithook_t hook) { exitHook = hook; }
+void SetExitHook(exithook_t hook) {
+    exitHook = hook;
+}
 
 void Exit(int status) {
     if (exitHook) exitHook(status);
     std::fflush(stdout);
+    StopRecording();
     host::Quit();
     std::exit(status);
+}
+
+void SetBreakHandler(breakhandler_t handler) {
+    breakHandler = handler;
+}
+
+void Int23() {
+    if (breakHandler) {
+        breakHandler();
+    } else {
+        Exit(0);
+    }
+}
+
+int KeyWaiting() {
+    ServicePoint();
+    return KeysBuffered() > 0 ? 0xFF : 0;
+}
+
+int ReadKey() {
+    for (;;) {
+        ServicePoint();
+        if (const int code = TakeKey(); code >= 0) return code;
+        // Nobody can ever press a key (a script that has ended): end the run as a user
+        // would, instead of waiting for ever.
+        if (!host::Idle()) RaiseBreak();
+    }
 }
 
 int DosOpen(const char* name, int flags) {

@@ -21,10 +21,15 @@ void SetExitHook(exithook_t hook);
 // number of bytes copied.
 inline constexpr int kCommandTailMax = 1024;
 int CommandTail(char* buffer, int size);
+// Made from the program's arguments when the PC boots.
+void SetCommandTail(int argc, char** argv);
 
 // The DOS break (Ctrl-C, or closing the window). The handler runs at a service point, once.
 using breakhandler_t = void (*)();
 void SetBreakHandler(breakhandler_t handler);
+// The break's interrupt (23h), issued by the service point that takes a raised break: the
+// program's handler, or without one the end of the run with status 0, as DOS's own does.
+void Int23();
 
 // Console input without echo. KeyWaiting is function 0Bh: 0xFF when a key is waiting, else 0.
 // ReadKey is function 08h: waits for a key; an extended key arrives as 0, then its scan code.

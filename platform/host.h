@@ -6,7 +6,7 @@
 
 namespace machine::host {
 
-// Once, before the program's first instruction.
+// Once, from machine::Boot (platform/boot.h), before the PC's devices are wired to it.
 void Boot(int argc, char** argv);
 
 // Nanoseconds since Boot: the host's monotonic clock, or the simulated PC's virtual clock.
@@ -15,7 +15,8 @@ int64_t Now_ns();
 // Called at every service point before anything else: the simulated PC advances its clock.
 void Advance();
 
-// Takes the host's pending input (window events, script lines) into the PC.
+// Takes the host's pending input (window or page events) into the PC. The service point
+// plays the input script itself, just before.
 void Pump();
 
 // Waits briefly for input without spinning (a blocking keyboard read calls it). Returns
@@ -27,7 +28,7 @@ bool Idle();
 // simulated PC, whose clock only moves at service points, does not rest.
 void IdleWait(int64_t wait_ns);
 
-// Releases host resources before the process ends.
+// Releases host resources before the process ends (DOS's Exit has stopped the recording).
 void Quit();
 
 }  // namespace machine::host

@@ -1,9 +1,5 @@
 #include "platform/keyboard.h"
 
-#include "platform/dos.h"
-#include "platform/host.h"
-#include "platform/service.h"
-
 namespace machine {
 namespace {
 
@@ -58,24 +54,12 @@ void ClearKeys() {
     keyHead = keyCount = 0;
 }
 
-int KeyWaiting() {
-    ServicePoint();
-    return keyCount > 0 ? 0xFF : 0;
-}
-
-int ReadKey() {
-    for (;;) {
-        ServicePoint();
-        if (keyCount > 0) {
-            const uint8_t code = keyBuffer[keyHead];
-            keyHead = (keyHead + 1) % kKeyBufferSize;
-            --keyCount;
-            return code;
-        }
-        // Nobody can ever press a key (a script that has ended): end the run as a user
-        // would, instead of waiting for ever.
-        if (!host::Idle()) RaiseBreak();
-    }
+int TakeKey() {
+    if (keyCount == 0) return -1;
+    const uint8_t code = keyBuffer[keyHead];
+    keyHead = (keyHead + 1) % kKeyBufferSize;
+    --keyCount;
+    return code;
 }
 
 }  // namespace machine

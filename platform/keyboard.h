@@ -19,6 +19,9 @@ int UnicodeToCp437(uint32_t codePoint);
 // Bytes waiting in the buffer.
 int KeysBuffered();
 
+// DOS side: the oldest waiting byte, taken out of the buffer, or -1 when it is empty.
+int TakeKey();
+
 // Drops every waiting key (used when the PC is reset between tests).
 void ClearKeys();
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/bios.h"
+#include "platform/boot.h"
 #include "platform/clock.h"
 #include "platform/cpu.h"
 #include "platform/dos.h"

@@ -7,6 +7,7 @@
 #include "platform/dos.h"
 #include "platform/host.h"
 #include "platform/idle.h"
+#include "platform/inputscript.h"
 #include "platform/keyboard.h"
 
 namespace machine {
@@ -27,7 +28,6 @@ constexpr int64_t kServiceInterval_ns = 1'000'000;
 // Raised from signal handlers and host callbacks, so it is atomic.
 std::atomic<bool> breakRaised{false};
 bool breakDelivered = false;
-breakhandler_t breakHandler = nullptr;
 bool inService = false;
 bool serviced = false;
 int64_t lastService_ns = 0;
@@ -54,10 +54,6 @@ void ClearBreak() {
     breakDelivered = false;
 }
 
-void SetBreakHandler(breakhandler_t handler) {
-    breakHandler = handler;
-}
-
 void ServicePoint() {
     host::Advance();
     // A service point reached from inside a hook (the mouse handler waits for the retrace)
@@ -71,6 +67,8 @@ void ServicePoint() {
     if (!serviced || now - lastService_ns >= kServiceInterval_ns) {
         serviced = true;
         lastService_ns = now;
+        // The script first: input the host takes in next is recorded with this time.
+        PlayInputScript(now);
         host::Pump();
         for (const auto& entry : Hooks()) entry.hook(now);
     }
@@ -81,11 +79,7 @@ void ServicePoint() {
     }
     if (breakRaised.load() && !breakDelivered) {
         breakDelivered = true;
-        if (breakHandler) {
-            breakHandler();
-        } else {
-            Exit(0);
-        }
+        Int23();
     }
 }
 

@@ -22,7 +22,4 @@ bool BreakRaised();
 // again (part of the simulated PC's reset).
 void ClearBreak();
 
-// Boot-time wiring shared by both hosts.
-void Boot(int argc, char** argv);
-
 }  // namespace machine

@@ -8,7 +8,6 @@
 #include "platform/host.h"
 #include "platform/inputscript.h"
 #include "platform/keyboard.h"
-#include "platform/pc.h"
 #include "platform/sdl/video_sdl.h"
 #include "platform/service.h"
 
@@ -114,7 +113,6 @@ void Boot(int, char**) {
     } else {
         std::fprintf(stderr, "kw3report: SDL could not start: %s\n", SDL_GetError());
     }
-    BootPc(0);
 }
 
 int64_t Now_ns() {
@@ -124,7 +122,6 @@ int64_t Now_ns() {
 void Advance() {}
 
 void Pump() {
-    PlayInputScript(Now_ns());
     if (!sdlReady) return;
     SDL_Event event;
     while (SDL_PollEvent(&event)) Dispatch(event);
@@ -149,7 +146,6 @@ void IdleWait(int64_t wait_ns) {
 }
 
 void Quit() {
-    StopRecording();
     sdlhost::ShutdownVideo();
     if (sdlReady) SDL_Quit();
     sdlReady = false;

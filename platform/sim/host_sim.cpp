@@ -127,7 +127,6 @@ void Boot(int, char**) {
                          bad.c_str());
         }
     }
-    BootPc(0);
 }
 
 int64_t Now_ns() {
@@ -142,9 +141,7 @@ void Advance() {
     }
 }
 
-void Pump() {
-    PlayInputScript(virtual_ns);
-}
+void Pump() {}
 
 // A blocking read goes on waiting while the script can still deliver something.
 bool Idle() {
@@ -155,7 +152,6 @@ bool Idle() {
 void IdleWait(int64_t) {}
 
 void Quit() {
-    StopRecording();
     sim::audio::Finish();
 }
 

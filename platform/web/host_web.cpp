@@ -9,7 +9,6 @@
 #include "platform/host.h"
 #include "platform/inputscript.h"
 #include "platform/keyboard.h"
-#include "platform/pc.h"
 #include "platform/service.h"
 #include "platform/vga.h"
 #include "platform/web/web.h"
@@ -52,7 +51,6 @@ void Yield(int idle) {
 void Boot(int, char**) {
     boot_ms = emscripten_get_now();
     lastYield_ms = boot_ms;
-    BootPc(0);
 }
 
 int64_t Now_ns() {
@@ -63,7 +61,6 @@ void Advance() {}
 
 void Pump() {
     if (emscripten_get_now() - lastYield_ms >= kRefreshPeriod_ns / 1e6) Yield(0);
-    PlayInputScript(Now_ns());
     int events[kEventsPerPump * kEventWords];
     const int n = kw3_take_input(events, kEventsPerPump);
     for (int i = 0; i < n; ++i) {
@@ -100,7 +97,6 @@ void IdleWait(int64_t wait_ns) {
 }
 
 void Quit() {
-    StopRecording();
     webhost::ShutdownAudio();
     EM_ASM({ Module.kw3host.quit(); });
 }
