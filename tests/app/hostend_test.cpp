@@ -1,11 +1,12 @@
 // How a run ends from outside, and the simulated PC's surroundings: SIGINT and SIGTERM to
 // kw3sim end the run through the program's shutdown (the log, the exit text, a complete
-// audio.wav), and its environment values are bounded.
+// audio.wav), its environment values are bounded, and a recording replays as itself.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 #include "support/subprocess.h"
@@ -80,6 +81,46 @@ TEST(SimEnvironment, LimitAndStepAreBounded) {
             EXPECT_EQ(r.err, "");
         }
     }
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A recording is a script: it holds every event at the time the PC took it in, keys by
+// name where they have one, and replayed it takes in the same input, so the run is the
+// same and records itself again.
+TEST(SimRecording, ARecordingReplaysAsItself) {
+    const testdir_t folder;
+    const std::string dir = folder.path();
+    if (!CopyShowArchives(dir)) GTEST_SKIP() << "the default content is not built";
+    std::ofstream(dir + "/script.txt") << "0.5 key right\n"
+                                          "0.6 move 100 200\n"
+                                          "0.7 down left\n"
+                                          "0.75 up left\n"
+                                          "1.0 key 61\n"
+                                          "1.2 key f3\n"
+                                          "2.0 close\n";
+    const runresult_t first =
+        RunProgram(KW3SIM_PATH, "-nosound", dir, "KW3_PLAYBACK=script.txt KW3_RECORD=first.txt");
+    EXPECT_NE(first.out.find("have a nice, healthy dos.\n"), std::string::npos) << first.out;
+    EXPECT_EQ(ReadText(dir + "/first.txt"),
+              "# KW3 Report input, seconds since the start\n"
+              "0.500 key right\n"
+              "0.600 move 100 200\n"
+              "0.700 down left\n"
+              "0.750 up left\n"
+              "1.000 key 61\n"
+              "1.200 key f3\n"
+              "2.000 close\n");
+    const runresult_t again =
+        RunProgram(KW3SIM_PATH, "-nosound", dir, "KW3_PLAYBACK=first.txt KW3_RECORD=again.txt");
+    EXPECT_EQ(again.status, first.status);
+    EXPECT_EQ(again.out, first.out);
+    EXPECT_EQ(ReadText(dir + "/again.txt"), ReadText(dir + "/first.txt"));
 }
 
 }  // namespace
