@@ -12,6 +12,7 @@
 
 #include "platform/idle.h"
 #include "platform/keyboard.h"
+#include "platform/keymap.h"
 #include "platform/mousedrv.h"
 #include "platform/service.h"
 
@@ -32,37 +33,6 @@ int64_t scriptStart_ns = 0;
 int64_t lastInput_ns = 0;
 FILE* record = nullptr;
 
-struct keyname_t {
-    const char* name;
-    int key;
-};
-constexpr keyname_t kKeyNames[] = {
-    {"left", KEY_EXTENDED | 75},
-    {"right", KEY_EXTENDED | 77},
-    {"up", KEY_EXTENDED | 72},
-    {"down", KEY_EXTENDED | 80},
-    {"home", KEY_EXTENDED | 71},
-    {"end", KEY_EXTENDED | 79},
-    {"pgup", KEY_EXTENDED | 73},
-    {"pgdn", KEY_EXTENDED | 81},
-    {"ins", KEY_EXTENDED | 82},
-    {"del", KEY_EXTENDED | 83},
-    {"f1", KEY_EXTENDED | 59},
-    {"f2", KEY_EXTENDED | 60},
-    {"f3", KEY_EXTENDED | 61},
-    {"f4", KEY_EXTENDED | 62},
-    {"f5", KEY_EXTENDED | 63},
-    {"f6", KEY_EXTENDED | 64},
-    {"f7", KEY_EXTENDED | 65},
-    {"f8", KEY_EXTENDED | 66},
-    {"f9", KEY_EXTENDED | 67},
-    {"f10", KEY_EXTENDED | 68},
-    {"esc", 27},
-    {"enter", 13},
-    {"backspace", 8},
-    {"tab", 9},
-    {"space", 32},
-};
 constexpr const char* kButtons[] = {"left", "right", "middle"};
 
 bool ParseInt(const std::string& word, int lo, int hi, int* out) {
@@ -93,9 +63,7 @@ void Record(const char* event) {
 }  // namespace
 
 int ParseKey(const std::string& word) {
-    for (const auto& k : kKeyNames) {
-        if (word == k.name) return k.key;
-    }
+    if (const int key = KeyByName(word); key >= 0) return key;
     int code = 0;
     return ParseInt(word, 0, 255, &code) ? code : -1;
 }
@@ -103,16 +71,14 @@ int ParseKey(const std::string& word) {
 void InputKey(int key) {
     if (record) {
         char text[32];
-        std::snprintf(text, sizeof text, "key %d", key & 0xFF);
-        bool named = false;
-        for (const auto& k : kKeyNames) {
-            if (k.key == key) {
-                std::snprintf(text, sizeof text, "key %s", k.name);
-                named = true;
-            }
+        const char* name = KeyName(key);
+        if (name) {
+            std::snprintf(text, sizeof text, "key %s", name);
+        } else {
+            std::snprintf(text, sizeof text, "key %d", key & 0xFF);
         }
         // An extended key without a name is replayed as the two codes it arrives as.
-        if (!named && (key & KEY_EXTENDED)) Record("key 0");
+        if (!name && (key & KEY_EXTENDED)) Record("key 0");
         Record(text);
     }
     NoteInput();

@@ -3,8 +3,8 @@
 //
 // A script is text, one event a line; the time is in seconds since the program started,
 // '#' starts a comment, blank lines are ignored:
-//     1.50 key right        a key by name: left right up down home end pgup pgdn ins del
-//                           f1-f10 esc enter backspace tab space
+//     1.50 key right        a key by name (platform/keymap): left right up down home end
+//                           pgup pgdn ins del f1-f10 esc enter backspace tab space
 //     2.00 key 27           or by its decimal DOS code (0-255)
 //     3.10 move 320 240     the pointer, in screen pixels
 //     3.20 down left        a mouse button (left, right, middle) pressed ...
@@ -18,13 +18,12 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/keymap.h"
+
 namespace machine {
 
-// A key as the hosts deliver it: a DOS code 0-255, or KEY_EXTENDED | scan code for a key
-// that arrives as 0 followed by its scan code.
-inline constexpr int KEY_EXTENDED = 0x100;
-
-// What the hosts feed into the PC; recorded when KW3_RECORD is set.
+// What the hosts feed into the PC; recorded when KW3_RECORD is set. A key is a DOS code or
+// KEY_EXTENDED | scan code (platform/keymap.h).
 void InputKey(int key);
 void InputMove(int x, int y);
 void InputButton(int button, bool down);  // 0 left, 1 right, 2 middle

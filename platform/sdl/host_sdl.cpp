@@ -8,6 +8,7 @@
 #include "platform/host.h"
 #include "platform/inputscript.h"
 #include "platform/keyboard.h"
+#include "platform/keymap.h"
 #include "platform/sdl/video_sdl.h"
 #include "platform/service.h"
 
@@ -18,27 +19,28 @@ using clock_t_ = std::chrono::steady_clock;
 clock_t_::time_point bootTime;
 bool sdlReady = false;
 
-// Keys that DOS delivers as 0 and a scan code, or as a control code.
-int DosKey(SDL_Keycode key) {
-    switch (key) {
-        case SDLK_ESCAPE: return 27;
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER: return 13;
-        case SDLK_BACKSPACE: return 8;
-        case SDLK_TAB: return 9;
-        case SDLK_LEFT: return KEY_EXTENDED | 75;
-        case SDLK_RIGHT: return KEY_EXTENDED | 77;
-        case SDLK_UP: return KEY_EXTENDED | 72;
-        case SDLK_DOWN: return KEY_EXTENDED | 80;
-        case SDLK_HOME: return KEY_EXTENDED | 71;
-        case SDLK_END: return KEY_EXTENDED | 79;
-        case SDLK_PAGEUP: return KEY_EXTENDED | 73;
-        case SDLK_PAGEDOWN: return KEY_EXTENDED | 81;
-        case SDLK_INSERT: return KEY_EXTENDED | 82;
-        case SDLK_DELETE: return KEY_EXTENDED | 83;
-        default: break;
+// The window's keys that have a name on the PC; the rest arrive as text or not at all.
+struct sdlkey_t {
+    SDL_Keycode sdl;
+    pckey_t key;
+};
+constexpr sdlkey_t kSdlKeys[] = {
+    {SDLK_ESCAPE, pckey_t::esc},     {SDLK_RETURN, pckey_t::enter},
+    {SDLK_KP_ENTER, pckey_t::enter}, {SDLK_BACKSPACE, pckey_t::backspace},
+    {SDLK_TAB, pckey_t::tab},        {SDLK_LEFT, pckey_t::left},
+    {SDLK_RIGHT, pckey_t::right},    {SDLK_UP, pckey_t::up},
+    {SDLK_DOWN, pckey_t::down},      {SDLK_HOME, pckey_t::home},
+    {SDLK_END, pckey_t::end},        {SDLK_PAGEUP, pckey_t::pgup},
+    {SDLK_PAGEDOWN, pckey_t::pgdn},  {SDLK_INSERT, pckey_t::ins},
+    {SDLK_DELETE, pckey_t::del},
+};
+
+// The DOS key of a key pressed in the window, or -1.
+int DosKeyOf(SDL_Keycode sym) {
+    for (const auto& k : kSdlKeys) {
+        if (k.sdl == sym) return DosKey(k.key);
     }
-    if (key >= SDLK_F1 && key <= SDLK_F10) return KEY_EXTENDED | (59 + (key - SDLK_F1));
+    if (sym >= SDLK_F1 && sym <= SDLK_F10) return DosKey(FunctionKey(1 + (sym - SDLK_F1)));
     return -1;
 }
 
@@ -77,7 +79,7 @@ void Dispatch(const SDL_Event& event) {
                 if (!event.key.repeat) InputClose();
                 break;
             }
-            const int key = DosKey(sym);
+            const int key = DosKeyOf(sym);
             if (key >= 0) InputKey(key);
             break;
         }

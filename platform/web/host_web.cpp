@@ -9,6 +9,7 @@
 #include "platform/host.h"
 #include "platform/inputscript.h"
 #include "platform/keyboard.h"
+#include "platform/keymap.h"
 #include "platform/service.h"
 #include "platform/vga.h"
 #include "platform/web/web.h"
@@ -102,3 +103,10 @@ void Quit() {
 }
 
 }  // namespace machine::host
+
+// The page's way to the PC's key table: the DOS key of a KeyboardEvent.key value, which the
+// page queues as a WEB_KEY event, or -1 for a key the PC has no name for (a printable one
+// goes as a WEB_CHAR).
+extern "C" EMSCRIPTEN_KEEPALIVE int kw3_dos_key(const char* key) {
+    return key ? machine::KeyByBrowserName(key) : -1;
+}

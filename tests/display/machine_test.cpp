@@ -12,6 +12,7 @@
 #include "platform/idle.h"
 #include "platform/inputscript.h"
 #include "platform/keyboard.h"
+#include "platform/keymap.h"
 #include "platform/machine.h"
 #include "platform/sim/host_sim.h"
 #include "platform/vbe.h"
@@ -290,6 +291,19 @@ TEST_F(MachineTest, KeyNamesAndCodes) {
                           keycase_t{"-1", -1},
                           keycase_t{"LEFT", -1}}) {
         EXPECT_EQ(machine::ParseKey(c.word), c.key) << c.word;
+    }
+    // A recording names the keys the scripts name, and only those.
+    for (const char* name : {"left", "pgdn", "f10", "esc", "space"}) {
+        EXPECT_STREQ(machine::KeyName(machine::ParseKey(name)), name);
+    }
+    EXPECT_EQ(machine::KeyName(0x100 | 84), nullptr);
+    EXPECT_EQ(machine::KeyName('a'), nullptr);
+    // The page asks for keys by the browser's names; printable ones it types as text.
+    for (const auto& c : {keycase_t{"ArrowLeft", 0x100 | 75}, keycase_t{"PageDown", 0x100 | 81},
+                          keycase_t{"F1", 0x100 | 59}, keycase_t{"F10", 0x100 | 68},
+                          keycase_t{"Escape", 27}, keycase_t{"Enter", 13}, keycase_t{" ", -1},
+                          keycase_t{"a", -1}, keycase_t{"F11", -1}, keycase_t{"left", -1}}) {
+        EXPECT_EQ(machine::KeyByBrowserName(c.word), c.key) << c.word;
     }
     EXPECT_EQ(machine::UnicodeToCp437(0xB0), 248) << "degree sign";
     EXPECT_EQ(machine::UnicodeToCp437('a'), 'a');
