@@ -3,7 +3,7 @@
 
 namespace machine {
 
-// The command tail from the arguments, then the host (its window system, its clock), then
+// The environment and the command tail, then the host (its window system, its clock), then
 // the PC's devices and surroundings on top of it.
 void Boot(int argc, char** argv);
 

@@ -5,9 +5,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+
+#include "platform/environment.h"
 
 // The installed data root (share/) as configured, and the same seen from the installed
 // executable's folder, so a relocated installation finds its own files first.
@@ -42,14 +43,10 @@ std::string Normal(const std::string& path) {
     return fs::path(path).lexically_normal().string();
 }
 
-// Variables of the surroundings that name files relative to the user's folder.
-const char* const kPathVariables[] = {"KW3_CAPTURE", "KW3_CAPTURE_RAW", "KW3_PLAYBACK",
-                                      "KW3_RECORD", "SDL_DISKAUDIOFILE"};
-
 }  // namespace
 
 std::string ProgramDataFolder() {
-    if (const char* forced = std::getenv("KW3_DATADIR")) return forced;
+    if (const setting_t& forced = Environment().dataDir; forced.set) return forced.value;
     const std::string exe = ExecutableFolder();
     if (!exe.empty() && HoldsArchive(exe)) return exe;
     if (!exe.empty()) {
@@ -80,12 +77,7 @@ void StartInDataFolder() {
     std::error_code ec;
     const fs::path here = fs::current_path(ec);
     if (ec) return;
-    for (const char* name : kPathVariables) {
-        const char* value = std::getenv(name);
-        if (value && *value && value[0] != '/') {
-            ::setenv(name, (here / value).string().c_str(), 1);
-        }
-    }
+    AnchorPaths(here.string());
     if (::chdir(dir.c_str()) != 0) {
         std::fprintf(stderr, "kw3: cannot change into %s: %s\n", dir.c_str(), std::strerror(errno));
     }

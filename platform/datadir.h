@@ -17,7 +17,7 @@ std::string ProgramDataFolder();
 std::string ProgramIconFile();
 
 // Changes into ProgramDataFolder() unless the current folder holds kw3.pak or kw3.paq.
-// The surroundings' file names in the environment (capture, scripts) are made absolute
+// The surroundings' file names (capture, scripts; platform/environment.h) are made absolute
 // first, so they still name the files the user meant.
 void StartInDataFolder();
 

@@ -4,11 +4,11 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/datadir.h"
 #include "platform/dpmi.h"
+#include "platform/environment.h"
 #include "platform/idle.h"
 #include "platform/inputscript.h"
 #include "platform/keyboard.h"
@@ -20,21 +20,14 @@
 #include "platform/vga.h"
 
 namespace machine {
-namespace {
-
-const char* Env(const char* name) {
-    const char* v = std::getenv(name);
-    return v && *v ? v : nullptr;
-}
-
-}  // namespace
 
 void BootPc(int64_t start_ns) {
     StartInDataFolder();
+    const environment_t& env = Environment();
     HookRefresh();
     ResetRefresh(start_ns);
     ResetInput(start_ns);
-    if (const char* dir = Env("KW3_CAPTURE")) {
+    if (const char* dir = env.capture.get()) {
         if (::mkdir(dir, 0777) != 0 && errno != EEXIST) {
             std::fprintf(stderr, "kw3: KW3_CAPTURE: cannot create %s: %s\n", dir,
                          std::strerror(errno));
@@ -42,13 +35,13 @@ void BootPc(int64_t start_ns) {
             SetCaptureDirectory(dir);
         }
     }
-    if (const char* frames = Env("KW3_CAPTURE_FRAMES"); frames && !SetCaptureFrames(frames)) {
+    if (const char* frames = env.captureFrames.get(); frames && !SetCaptureFrames(frames)) {
         std::fprintf(stderr, "kw3: KW3_CAPTURE_FRAMES: \"%s\" is not a list like 60,120-180\n",
                      frames);
     }
-    OpenRawCapture(Env("KW3_CAPTURE_RAW"));
-    if (const char* path = Env("KW3_PLAYBACK")) LoadInputScript(path);
-    if (const char* path = Env("KW3_RECORD")) StartRecording(path);
+    OpenRawCapture(env.captureRaw.get());
+    if (const char* path = env.playback.get()) LoadInputScript(path);
+    if (const char* path = env.record.get()) StartRecording(path);
 }
 
 void ResetPc(int64_t start_ns) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/environment.h"
 #include "platform/hostvideo.h"
 #include "platform/sdl/icon_sdl.h"
 #include "platform/sdl/video_sdl.h"
@@ -26,13 +27,8 @@ bool videoReady = false;
 bool videoFailed = false;
 std::vector<Uint32> converted;  // 8- and 24-bit modes, which no texture format matches
 
-const char* Env(const char* name) {
-    const char* v = std::getenv(name);
-    return v && *v ? v : nullptr;
-}
-
 int WindowScale(int w, int h) {
-    if (const char* s = Env("KW3_SCALE")) {
+    if (const char* s = Environment().scale.get()) {
         const int v = std::atoi(s);
         if (v >= 1 && v <= 16) return v;
         std::fprintf(stderr, "kw3report: KW3_SCALE wants a whole number from 1 to 16\n");
@@ -47,7 +43,7 @@ int WindowScale(int w, int h) {
 
 // Whether the user named this video driver in SDL_VIDEODRIVER (a list, commas between).
 bool DriverNamed(const char* driver) {
-    const char* list = Env("SDL_VIDEODRIVER");
+    const char* list = Environment().videoDriver.get();
     if (!list || !driver) return false;
     const size_t n = std::strlen(driver);
     for (const char* p = list; *p;) {
@@ -108,7 +104,7 @@ bool OpenWindow(int w, int h) {
     if (window) return true;
     const int scale = WindowScale(w, h);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (const char* f = Env("KW3_FULLSCREEN"); f && std::strcmp(f, "0") != 0) {
+    if (const char* f = Environment().fullscreen.get(); f && std::strcmp(f, "0") != 0) {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
     window = SDL_CreateWindow("KW3 Report", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,

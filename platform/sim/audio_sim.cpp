@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/environment.h"
 #include "platform/hostaudio.h"
 #include "platform/service.h"
 #include "platform/sim/host_sim.h"
@@ -57,8 +58,8 @@ void WriteWavHeader(uint32_t dataBytes) {
 
 void OpenCapture() {
     wavTried = true;
-    const char* dir = std::getenv("KW3_CAPTURE");
-    if (!dir || !*dir) return;
+    const char* dir = Environment().capture.get();
+    if (!dir) return;
     const std::string path = std::string(dir) + "/audio.wav";
     wav = std::fopen(path.c_str(), "wb");
     if (!wav) {

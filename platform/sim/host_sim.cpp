@@ -4,12 +4,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include <time.h>
 
 #include "platform/cpu.h"
+#include "platform/environment.h"
 #include "platform/host.h"
 #include "platform/inputscript.h"
 #include "platform/pc.h"
@@ -31,9 +31,10 @@ constexpr int64_t kMaxStep_us = 1'000'000;  // one second per service point
 constexpr int64_t kMaxLimit_s = 1'000'000;  // eleven and a half days
 
 // A whole number from lo to hi, or fallback with a message saying what was wanted.
-int64_t EnvNumber(const char* name, int64_t fallback, int64_t lo, int64_t hi, const char* unit) {
-    const char* text = std::getenv(name);
-    if (!text || !*text) return fallback;
+int64_t EnvNumber(const setting_t& setting, const char* name, int64_t fallback, int64_t lo,
+                  int64_t hi, const char* unit) {
+    const char* text = setting.get();
+    if (!text) return fallback;
     char* end = nullptr;
     errno = 0;
     const long long v = std::strtoll(text, &end, 10);
@@ -111,16 +112,19 @@ namespace host {
 void Boot(int, char**) {
     virtual_ns = 0;
     epoch_ns = 0;
-    step_ns = EnvNumber("KW3_SIM_STEP_US", 1000, 1, kMaxStep_us, "microseconds") * 1000;
-    limit_ns = EnvNumber("KW3_SIM_LIMIT", 900, 1, kMaxLimit_s, "seconds") * 1'000'000'000;
+    const environment_t& env = Environment();
+    step_ns =
+        EnvNumber(env.simStep, "KW3_SIM_STEP_US", 1000, 1, kMaxStep_us, "microseconds") * 1000;
+    limit_ns =
+        EnvNumber(env.simLimit, "KW3_SIM_LIMIT", 900, 1, kMaxLimit_s, "seconds") * 1'000'000'000;
     CatchSignals();
     // The simulated processor answers as the host's unless a test stages another.
-    if (const char* cpu = std::getenv("KW3_SIM_CPU")) {
-        StageCpuVendor(std::strcmp(cpu, "none") == 0 ? nullptr : cpu);
+    if (const setting_t& cpu = env.simCpu; cpu.set) {
+        StageCpuVendor(cpu.value == "none" ? nullptr : cpu.value.c_str());
     }
-    if (const char* stage = std::getenv("KW3_SIM_STAGE")) {
+    if (const setting_t& stage = env.simStage; stage.set) {
         std::string bad;
-        if (!sim::ApplyStage(stage, &bad)) {
+        if (!sim::ApplyStage(stage.value, &bad)) {
             std::fprintf(stderr,
                          "kw3sim: KW3_SIM_STAGE: cannot stage '%s'; items after it "
                          "are ignored\n",

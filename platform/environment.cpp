@@ -1,0 +1,53 @@
+#include "platform/environment.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace machine {
+namespace {
+
+environment_t environment;
+
+setting_t Read(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? setting_t{true, v} : setting_t{};
+}
+
+void Anchor(setting_t& s, const std::filesystem::path& folder) {
+    if (s.get() && s.value[0] != '/') s.value = (folder / s.value).string();
+}
+
+}  // namespace
+
+const environment_t& Environment() {
+    return environment;
+}
+
+void ReadEnvironment() {
+    environment_t& e = environment;
+    e.dataDir = Read("KW3_DATADIR");
+    e.capture = Read("KW3_CAPTURE");
+    e.captureFrames = Read("KW3_CAPTURE_FRAMES");
+    e.captureRaw = Read("KW3_CAPTURE_RAW");
+    e.playback = Read("KW3_PLAYBACK");
+    e.record = Read("KW3_RECORD");
+    e.scale = Read("KW3_SCALE");
+    e.fullscreen = Read("KW3_FULLSCREEN");
+    e.simStep = Read("KW3_SIM_STEP_US");
+    e.simLimit = Read("KW3_SIM_LIMIT");
+    e.simCpu = Read("KW3_SIM_CPU");
+    e.simStage = Read("KW3_SIM_STAGE");
+    e.videoDriver = Read("SDL_VIDEODRIVER");
+    e.diskAudioFile = Read("SDL_DISKAUDIOFILE");
+}
+
+void AnchorPaths(const std::string& folder) {
+    environment_t& e = environment;
+    for (setting_t* s : {&e.capture, &e.captureRaw, &e.playback, &e.record}) Anchor(*s, folder);
+    const std::string disk = e.diskAudioFile.value;
+    Anchor(e.diskAudioFile, folder);
+    if (e.diskAudioFile.value != disk)
+        ::setenv("SDL_DISKAUDIOFILE", e.diskAudioFile.value.c_str(), 1);
+}
+
+}  // namespace machine

@@ -1,0 +1,47 @@
+// The surroundings' settings from the environment (README and the man page list them),
+// read once when the PC boots. Each part of the PC takes its own from here and says itself
+// what is wrong with a value.
+#pragma once
+
+#include <string>
+
+namespace machine {
+
+// A variable as it was at boot.
+struct setting_t {
+    bool set = false;
+    std::string value;
+
+    // The value, or null when the variable was unset or empty.
+    const char* get() const { return set && !value.empty() ? value.c_str() : nullptr; }
+};
+
+struct environment_t {
+    setting_t dataDir;        // KW3_DATADIR; set and empty: no data folder
+    setting_t capture;        // KW3_CAPTURE
+    setting_t captureFrames;  // KW3_CAPTURE_FRAMES
+    setting_t captureRaw;     // KW3_CAPTURE_RAW
+    setting_t playback;       // KW3_PLAYBACK
+    setting_t record;         // KW3_RECORD
+    setting_t scale;          // KW3_SCALE
+    setting_t fullscreen;     // KW3_FULLSCREEN
+    setting_t simStep;        // KW3_SIM_STEP_US
+    setting_t simLimit;       // KW3_SIM_LIMIT
+    setting_t simCpu;         // KW3_SIM_CPU
+    setting_t simStage;       // KW3_SIM_STAGE
+    setting_t videoDriver;    // SDL_VIDEODRIVER, which SDL reads as well
+    setting_t diskAudioFile;  // SDL_DISKAUDIOFILE, which SDL reads
+};
+
+// What ReadEnvironment found; every setting unset before it ran.
+const environment_t& Environment();
+
+// Reads every variable of the list above (once, at boot).
+void ReadEnvironment();
+
+// The settings that name files, made absolute against folder where they are relative, so
+// that they still name the files the user meant once the PC has changed its folder. SDL's
+// own is changed in the environment too, where SDL will read it.
+void AnchorPaths(const std::string& folder);
+
+}  // namespace machine
