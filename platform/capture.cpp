@@ -7,10 +7,75 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <utility>
 
 namespace machine {
+namespace {
+
+std::string captureDir;
+std::vector<std::pair<int64_t, int64_t>> captureFrames;  // inclusive ranges; empty: all
+
+// Ends with the program, after the frames still queued are written.
+framewriter_c& Writer() {
+    static framewriter_c writer;
+    return writer;
+}
+
+bool Captured(int64_t frame) {
+    if (captureFrames.empty()) return true;
+    for (const auto& [first, last] : captureFrames) {
+        if (frame >= first && frame <= last) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void SetCaptureDirectory(const char* dir) {
+    Writer().Finish();
+    captureDir = dir ? dir : "";
+}
+
+bool FinishCapture() {
+    return Writer().Finish();
+}
+
+bool SetCaptureFrames(const char* list) {
+    std::vector<std::pair<int64_t, int64_t>> ranges;
+    const char* p = list ? list : "";
+    while (*p) {
+        char* end = nullptr;
+        const long long first = std::strtoll(p, &end, 10);
+        if (end == p || first < 0) return false;
+        long long last = first;
+        p = end;
+        if (*p == '-') {
+            last = std::strtoll(p + 1, &end, 10);
+            if (end == p + 1 || last < first) return false;
+            p = end;
+        }
+        ranges.emplace_back(first, last);
+        if (*p == ',') {
+            ++p;
+        } else if (*p) {
+            return false;
+        }
+    }
+    captureFrames = std::move(ranges);
+    return true;
+}
+
+void CaptureFrame(int64_t frame, const displaystate_t& display) {
+    if (captureDir.empty() || !Captured(frame)) return;
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame-%06lld.png", static_cast<long long>(frame));
+    if (!Writer().Save(captureDir + name, display)) {
+        captureDir.clear();  // one message, not one per frame
+    }
+}
 
 void FrameToRgb(const displaystate_t& d, std::vector<uint8_t>& rgb) {
     rgb.assign(static_cast<size_t>(d.width) * d.height * 3, 0);

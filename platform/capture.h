@@ -1,5 +1,5 @@
 // Frames as pictures: the frame buffer of any mode turned into 24-bit RGB the way a monitor
-// shows it, and written as PNG, off the caller's thread.
+// shows it, and written as PNG, off the caller's thread; and the capture of a run's frames.
 #pragma once
 
 #include <condition_variable>
@@ -17,44 +17,25 @@
 
 namespace machine {
 
-// Calls put(red, green, blue) for each pixel of the frame buffer's row y, left to right, as
-// a monitor shows the mode. 5- and 6-bit channels are widened by repeating their top bits,
-// so full intensity stays full (31 -> 255). An 8-bit mode shows its index as grey: no
-// palette is ever set. The depth is chosen once a row, not once a pixel.
-template <class put_t>
-void RowToRgb(const displaystate_t& d, int y, put_t put) {
-    const uint8_t* row = d.pixels + static_cast<size_t>(y) * d.bytesPerScanLine;
-    const auto widen5 = [](unsigned v) { return static_cast<uint8_t>(v << 3 | v >> 2); };
-    const auto widen6 = [](unsigned v) { return static_cast<uint8_t>(v << 2 | v >> 4); };
-    switch (d.bitsPerPixel) {
-        case 32:
-        case 24: {
-            const int step = d.bitsPerPixel / 8;
-            for (int x = 0; x < d.width; ++x) {
-                const uint8_t* p = row + x * step;
-                put(p[2], p[1], p[0]);
-            }
-            break;
-        }
-        case 16:
-            for (int x = 0; x < d.width; ++x) {
-                const unsigned v = row[2 * x] | row[2 * x + 1] << 8;
-                put(widen5(v >> 11), widen6((v >> 5) & 63), widen5(v & 31));
-            }
-            break;
-        case 15:
-            for (int x = 0; x < d.width; ++x) {
-                const unsigned v = row[2 * x] | row[2 * x + 1] << 8;
-                put(widen5((v >> 10) & 31), widen5((v >> 5) & 31), widen5(v & 31));
-            }
-            break;
-        default:
-            for (int x = 0; x < d.width; ++x) put(row[x], row[x], row[x]);
-            break;
-    }
-}
+// The capture of presented frames (KW3_CAPTURE): every frame the refresh presents, or those
+// SetCaptureFrames names, saved as DIR/frame-NNNNNN.png (null or empty: no capture). The
+// files are written in the background; the frames of an earlier directory are finished
+// first.
+void SetCaptureDirectory(const char* dir);
 
-// width x height x 3 bytes, red, green, blue, each row as RowToRgb gives it.
+// Limits the capture to some frames: a list of numbers and ranges such as "60,120-180"
+// (null or empty: every frame). False when the list cannot be read; nothing changes then.
+bool SetCaptureFrames(const char* list);
+
+// The refresh hands over each frame it presents, by number since the refresh clock began.
+void CaptureFrame(int64_t frame, const displaystate_t& display);
+
+// Waits until every captured frame is on disk (the program's end waits by itself). False
+// when a frame could not be written.
+bool FinishCapture();
+
+// width x height x 3 bytes, red, green, blue, each row as RowToRgb (platform/hostvideo.h)
+// gives it.
 void FrameToRgb(const displaystate_t& display, std::vector<uint8_t>& rgb);
 
 // False (with a message on stderr) when the file cannot be written. The same picture gives

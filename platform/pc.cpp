@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/capture.h"
 #include "platform/datadir.h"
 #include "platform/dpmi.h"
 #include "platform/environment.h"

@@ -1,11 +1,5 @@
 #include "platform/vga.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-#include <utility>
-#include <vector>
-
 #include "platform/capture.h"
 #include "platform/framewatch.h"
 #include "platform/host.h"
@@ -20,23 +14,7 @@ namespace {
 int64_t start_ns = 0;
 int64_t lastFrame = -1;
 int64_t presented = 0;
-std::string captureDir;
-std::vector<std::pair<int64_t, int64_t>> captureFrames;  // inclusive ranges; empty: all
 bool hooked = false;
-
-// Ends with the program, after the frames still queued are written.
-framewriter_c& Writer() {
-    static framewriter_c writer;
-    return writer;
-}
-
-bool Captured(int64_t frame) {
-    if (captureFrames.empty()) return true;
-    for (const auto& [first, last] : captureFrames) {
-        if (frame >= first && frame <= last) return true;
-    }
-    return false;
-}
 
 int64_t FrameAt(int64_t t_ns) {
     const int64_t t = t_ns - start_ns;
@@ -57,13 +35,8 @@ void Refresh(int64_t now_ns) {
     }
     if (RawCaptureOpen()) {
         RawCaptureFrame(frame, display);
-        return;
-    }
-    if (captureDir.empty() || !Captured(frame)) return;
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame-%06lld.png", static_cast<long long>(frame));
-    if (!Writer().Save(captureDir + name, display)) {
-        captureDir.clear();  // one message, not one per frame
+    } else {
+        CaptureFrame(frame, display);
     }
 }
 
@@ -101,40 +74,6 @@ void ResetRefresh(int64_t s) {
 
 int64_t RefreshStart_ns() {
     return start_ns;
-}
-
-void SetCaptureDirectory(const char* dir) {
-    Writer().Finish();
-    captureDir = dir ? dir : "";
-}
-
-bool FinishCapture() {
-    return Writer().Finish();
-}
-
-bool SetCaptureFrames(const char* list) {
-    std::vector<std::pair<int64_t, int64_t>> ranges;
-    const char* p = list ? list : "";
-    while (*p) {
-        char* end = nullptr;
-        const long long first = std::strtoll(p, &end, 10);
-        if (end == p || first < 0) return false;
-        long long last = first;
-        p = end;
-        if (*p == '-') {
-            last = std::strtoll(p + 1, &end, 10);
-            if (end == p + 1 || last < first) return false;
-            p = end;
-        }
-        ranges.emplace_back(first, last);
-        if (*p == ',') {
-            ++p;
-        } else if (*p) {
-            return false;
-        }
-    }
-    captureFrames = std::move(ranges);
-    return true;
 }
 
 int64_t PresentedFrames() {

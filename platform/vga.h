@@ -1,6 +1,6 @@
 // The VGA's input status register 1 (port 3DAh) and the display refresh that it reports.
 // The emulated display refreshes at 60 Hz; each refresh presents the frame buffer to the
-// host (and, with KW3_CAPTURE, saves it).
+// host (and hands it to the capture, platform/capture.h).
 #pragma once
 
 #include <cstdint>
@@ -22,19 +22,6 @@ uint8_t InPortB(uint16_t port);
 // The refresh clock starts with the program; frame n begins n refresh periods after it.
 void ResetRefresh(int64_t start_ns);
 int64_t RefreshStart_ns();
-
-// Saves every presented frame as DIR/frame-NNNNNN.png (null or empty: no capture). The
-// files are written in the background; the frames of an earlier directory are finished
-// first.
-void SetCaptureDirectory(const char* dir);
-
-// Waits until every captured frame is on disk (the program's end waits by itself). False
-// when a frame could not be written.
-bool FinishCapture();
-
-// Limits the capture to some frames: a list of numbers and ranges such as "60,120-180"
-// (null or empty: every frame). False when the list cannot be read; nothing changes then.
-bool SetCaptureFrames(const char* list);
 
 // Refreshes presented since the start (for tests of the simulated PC).
 int64_t PresentedFrames();

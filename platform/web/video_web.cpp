@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/capture.h"
 #include "platform/hostvideo.h"
 
 namespace machine::host {
