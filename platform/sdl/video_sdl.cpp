@@ -182,13 +182,8 @@ void VideoPresent(const displaystate_t& d, int firstRow, int rowCount) {
     if (d.bitsPerPixel == 8 || d.bitsPerPixel == 24) {
         converted.resize(static_cast<size_t>(d.width) * d.height);
         for (int y = firstRow; y < firstRow + rowCount; ++y) {
-            const uint8_t* row = d.pixels + static_cast<size_t>(y) * d.bytesPerScanLine;
             Uint32* out = converted.data() + static_cast<size_t>(y) * d.width;
-            for (int x = 0; x < d.width; ++x) {
-                out[x] = d.bitsPerPixel == 8
-                             ? row[x] * 0x010101u
-                             : Uint32{row[3 * x]} | row[3 * x + 1] << 8 | row[3 * x + 2] << 16;
-            }
+            RowToRgb(d, y, [&out](Uint32 r, Uint32 g, Uint32 b) { *out++ = r << 16 | g << 8 | b; });
         }
         if (rowCount > 0) {
             SDL_UpdateTexture(texture, &rows,
