@@ -12,7 +12,6 @@
 #include "platform/environment.h"
 #include "platform/host.h"
 #include "platform/inputscript.h"
-#include "platform/pc.h"
 #include "platform/service.h"
 #include "platform/sim/audio_sim.h"
 #include "platform/sim/stage.h"
@@ -95,14 +94,12 @@ int64_t Now_ns() {
     return virtual_ns;
 }
 
-void Reset() {
+void ResetClock() {
     // The service points compare against the last time they ran, so time only moves on.
     epoch_ns = virtual_ns;
     step_ns = 1'000'000;
     limit_ns = 900'000'000'000;
     limitRaised = false;
-    ResetPc(epoch_ns);
-    ResetVideo();
 }
 
 }  // namespace sim

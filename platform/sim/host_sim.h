@@ -17,7 +17,8 @@ void SetLimit_ns(int64_t limit_ns);
 // Virtual time since boot. It never goes back, also not at Reset (platform/sim/stage.h).
 int64_t Now_ns();
 
-// The screen's bookkeeping back to boot state (part of Reset).
-void ResetVideo();
+// The step and the limit back to their defaults, and the limit counted from now (part of
+// Reset, platform/sim/stage.h).
+void ResetClock();
 
 }  // namespace machine::sim

@@ -6,6 +6,7 @@
 
 #include "platform/capture.h"
 #include "platform/clock.h"
+#include "platform/pc.h"
 #include "platform/sim/host_sim.h"
 #include "platform/vbe.h"
 #include "platform/vga.h"
@@ -164,6 +165,12 @@ bool ApplyItem(const std::string& item, bool* customModes) {
 }
 
 }  // namespace
+
+void Reset() {
+    ResetClock();
+    ResetPc(Now_ns());
+    ResetVideo();
+}
 
 pcconfig_t& Stage() {
     return PcConfig();

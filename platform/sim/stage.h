@@ -34,6 +34,7 @@
 
 #include "platform/hostvideo.h"
 #include "platform/pcconfig.h"
+#include "platform/sim/video_sim.h"  // what tests read of the screen, beside the rest
 
 namespace machine::sim {
 
@@ -52,12 +53,9 @@ bool ApplyStage(const std::string& text, std::string* error = nullptr);
 const displaystate_t& Display();
 std::vector<uint8_t> ScreenRgb();
 
-// Refreshes presented since Reset (or boot), and the times the host screen was opened.
+// Refreshes presented since Reset (or boot); what reached the host screen is in
+// platform/sim/video_sim.h.
 int64_t PresentedFrames();
-int VideoOpens();
-bool VideoIsOpen();
-// Frames handed to the host screen: only those that differ from the one shown before.
-int VideoPresents();
 
 // Lets virtual time pass through service points (as a busy wait of the program would).
 void RunFor_ns(int64_t duration_ns);

@@ -1,6 +1,6 @@
-// The simulated PC's screen: nothing to show, only what tests ask about it.
+#include "platform/sim/video_sim.h"
+
 #include "platform/hostvideo.h"
-#include "platform/sim/stage.h"
 
 namespace machine {
 namespace {
