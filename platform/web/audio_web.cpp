@@ -3,13 +3,14 @@
 // queue of scheduled buffers a little ahead of playback (site/kw3page.js). Before the
 // visitor's first click or key the page may not play sound; the song then runs on
 // unheard, in step with the clock, as it would on a PC whose speakers are off.
+#include "platform/web/audio_web.h"
+
 #include <emscripten.h>
 
 #include <cstdint>
 #include <vector>
 
 #include "platform/hostaudio.h"
-#include "platform/web/web.h"
 
 namespace machine {
 namespace {

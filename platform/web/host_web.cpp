@@ -12,7 +12,7 @@
 #include "platform/keymap.h"
 #include "platform/service.h"
 #include "platform/vga.h"
-#include "platform/web/web.h"
+#include "platform/web/audio_web.h"
 
 namespace machine::host {
 namespace {
