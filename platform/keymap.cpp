@@ -46,7 +46,7 @@ constexpr bool InKeyOrder() {
     }
     return true;
 }
-static_assert(InKeyOrder(), "kKeys is indexed by pckey_t");
+static_assert(InKeyOrder() && std::size(kKeys) == kNamedKeys, "kKeys is indexed by pckey_t");
 
 }  // namespace
 
@@ -72,11 +72,8 @@ const char* KeyName(int dosKey) {
     return nullptr;
 }
 
-int KeyByBrowserName(std::string_view key) {
-    for (const auto& k : kKeys) {
-        if (k.browser && key == k.browser) return k.dos;
-    }
-    return -1;
+const char* BrowserName(pckey_t key) {
+    return kKeys[static_cast<int>(key)].browser;
 }
 
 }  // namespace machine

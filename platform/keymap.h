@@ -20,6 +20,7 @@ enum class pckey_t : uint8_t {
     esc, enter, backspace, tab, space,
 };
 // clang-format on
+inline constexpr int kNamedKeys = static_cast<int>(pckey_t::space) + 1;
 
 // The key's DOS code, or KEY_EXTENDED | its scan code.
 int DosKey(pckey_t key);
@@ -33,7 +34,8 @@ int KeyByName(std::string_view name);
 // The script's name of a DOS key, or null for a key without one.
 const char* KeyName(int dosKey);
 
-// The DOS key of a browser's KeyboardEvent.key value ("ArrowLeft", "F3", "Escape"), or -1.
-int KeyByBrowserName(std::string_view key);
+// The browser's name of a key, its KeyboardEvent.key value ("ArrowLeft", "F3", "Escape"), or
+// null for space, which the page types as text.
+const char* BrowserName(pckey_t key);
 
 }  // namespace machine

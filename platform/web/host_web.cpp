@@ -42,6 +42,11 @@ EM_JS(int, kw3_take_input, (int* events, int max), {
     return taken.length / 3;
 });
 
+// The page's keys by their browser names (KeyboardEvent.key), each with the number it queues
+// as a WEB_KEY event, from the PC's one key table (platform/keymap): Module.kw3keys.
+EM_JS(void, kw3_name_key, (const char* name, int key),
+      { (Module.kw3keys = Module.kw3keys || {})[UTF8ToString(name)] = key; });
+
 void Yield(int idle) {
     kw3_yield(idle);
     lastYield_ms = emscripten_get_now();
@@ -52,6 +57,10 @@ void Yield(int idle) {
 void Boot(int, char**) {
     boot_ms = emscripten_get_now();
     lastYield_ms = boot_ms;
+    for (int i = 0; i < kNamedKeys; ++i) {
+        const auto key = static_cast<pckey_t>(i);
+        if (const char* name = BrowserName(key)) kw3_name_key(name, DosKey(key));
+    }
 }
 
 int64_t Now_ns() {
@@ -103,10 +112,3 @@ void Quit() {
 }
 
 }  // namespace machine::host
-
-// The page's way to the PC's key table: the DOS key of a KeyboardEvent.key value, which the
-// page queues as a WEB_KEY event, or -1 for a key the PC has no name for (a printable one
-// goes as a WEB_CHAR).
-extern "C" EMSCRIPTEN_KEEPALIVE int kw3_dos_key(const char* key) {
-    return key ? machine::KeyByBrowserName(key) : -1;
-}

@@ -298,13 +298,18 @@ TEST_F(MachineTest, KeyNamesAndCodes) {
     }
     EXPECT_EQ(machine::KeyName(0x100 | 84), nullptr);
     EXPECT_EQ(machine::KeyName('a'), nullptr);
-    // The page asks for keys by the browser's names; printable ones it types as text.
-    for (const auto& c : {keycase_t{"ArrowLeft", 0x100 | 75}, keycase_t{"PageDown", 0x100 | 81},
-                          keycase_t{"F1", 0x100 | 59}, keycase_t{"F10", 0x100 | 68},
-                          keycase_t{"Escape", 27}, keycase_t{"Enter", 13}, keycase_t{" ", -1},
-                          keycase_t{"a", -1}, keycase_t{"F11", -1}, keycase_t{"left", -1}}) {
-        EXPECT_EQ(machine::KeyByBrowserName(c.word), c.key) << c.word;
+    // The page names the keys as the browser does; space it types as text.
+    struct browsercase_t {
+        machine::pckey_t key;
+        const char* name;
+    };
+    for (const auto& c : {browsercase_t{machine::pckey_t::left, "ArrowLeft"},
+                          browsercase_t{machine::pckey_t::pgdn, "PageDown"},
+                          browsercase_t{machine::pckey_t::f10, "F10"},
+                          browsercase_t{machine::pckey_t::esc, "Escape"}}) {
+        EXPECT_STREQ(machine::BrowserName(c.key), c.name);
     }
+    EXPECT_EQ(machine::BrowserName(machine::pckey_t::space), nullptr);
     EXPECT_EQ(machine::UnicodeToCp437(0xB0), 248) << "degree sign";
     EXPECT_EQ(machine::UnicodeToCp437('a'), 'a');
     EXPECT_EQ(machine::UnicodeToCp437(0xE4), 0x84);
