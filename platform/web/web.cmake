@@ -40,7 +40,7 @@ target_link_options(kw3report PRIVATE
     -sINITIAL_MEMORY=67108864
     -sEXIT_RUNTIME=1
     -sFORCE_FILESYSTEM=1
-    "-sEXPORTED_RUNTIME_METHODS=['FS','addRunDependency','removeRunDependency','cwrap']")
+    "-sEXPORTED_RUNTIME_METHODS=['FS','addRunDependency','removeRunDependency']")
 set_target_properties(kw3report PROPERTIES
     SUFFIX ".js"
     RUNTIME_OUTPUT_DIRECTORY ${KW3_SITE})
