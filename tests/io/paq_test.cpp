@@ -6,6 +6,8 @@
 #include "app/errorlog.h"
 #include "archives.h"
 #include "io/binfpaq.h"
+#include "io/endian.h"
+#include "io/kpaq.h"
 #include "io/memfile.h"
 #include "io/paqencoder.h"
 #include "recfile.h"
@@ -20,9 +22,8 @@ using bytes_t = std::vector<uint8_t>;
 bytes_t Block(uint32_t symbols, std::vector<uint8_t> bitstream, uint16_t literal = 0x41) {
     bytes_t b = {0,    0, 0, 0, 5, 0, 0, 0, 1,    0,    2, 0, 0, 0,
                  0x41, 0, 1, 0, 2, 0, 0, 0, 0x42, 0x81, 0, 0, 0, 0xC0};
-    fixture::Put32(b, 0, symbols);
-    b[14] = static_cast<uint8_t>(literal);
-    b[15] = static_cast<uint8_t>(literal >> 8);
+    PutLE32(&b[KPAQ_SYMBOL_COUNT], symbols);
+    PutLE16(&b[KPAQ_MEMBER_HEADER + KPAQ_NODE_SIZE + 2], literal);  // node 1's symbol
     b.insert(b.end(), bitstream.begin(), bitstream.end());
     return b;
 }
@@ -183,9 +184,9 @@ TEST(DecodeMember, CodesOfEveryLengthUpToTwentyFourBits) {
     for (const int count : {300, 1000, 6000}) {
         SCOPED_TRACE(count);
         bytes_t stored(8);
-        fixture::Put32(stored, 0, static_cast<uint32_t>(count));
+        PutLE32(&stored[KPAQ_SYMBOL_COUNT], static_cast<uint32_t>(count));
         const int nodes = 2 * depth + 1;
-        stored[4] = static_cast<uint8_t>(nodes);
+        PutLE16(&stored[KPAQ_NODE_COUNT], nodes);
         // Node 2d is the d-th internal node, 2d + 1 its leaf; node 2 x depth the deepest leaf.
         for (int d = 0; d < depth; ++d) {
             stored.insert(stored.end(), {1, 0, 2, 0});  // 0: the leaf, 1: go on

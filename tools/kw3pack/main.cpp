@@ -28,9 +28,9 @@ namespace {
 
 constexpr int EXIT_CHECK = 1;
 constexpr int EXIT_USAGE = TOOL_EXIT_USAGE;
-constexpr size_t KPAQ_NAME_MAX = 12;
-constexpr size_t PAK_NAME_MAX = 55;
-constexpr uint32_t PAK_HEADER_SIZE = 12;
+// Names shorter than their fields, so that each ends in a zero byte.
+constexpr size_t KPAQ_NAME_MAX = PAQ_NAME - 1;
+constexpr size_t PAK_NAME_MAX = PAK_NAME - 1;
 
 const char* const USAGE =
     "usage: kw3pack create OUT.paq|OUT.pak FILE...\n"
