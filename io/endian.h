@@ -6,16 +6,23 @@
 #include <cstdint>
 #include <cstring>
 
-constexpr uint16_t GetLE16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
+// Any byte type will do: uint8_t, char (a file read into a string), std::byte.
+template <typename T>
+concept byte_t = sizeof(T) == 1;
+
+template <byte_t B>
+constexpr uint16_t GetLE16(const B* p) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(p[0]) | static_cast<uint8_t>(p[1]) << 8);
 }
 
-constexpr uint32_t GetLE32(const uint8_t* p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+template <byte_t B>
+constexpr uint32_t GetLE32(const B* p) {
+    return uint32_t{GetLE16(p)} | uint32_t{GetLE16(p + 2)} << 16;
 }
 
 // One load where the host is little-endian: the KPAQ decoder tops up its bit buffer with it.
-inline uint64_t GetLE64(const uint8_t* p) {
+template <byte_t B>
+uint64_t GetLE64(const B* p) {
     uint64_t v;
     std::memcpy(&v, p, sizeof v);
     if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
