@@ -21,8 +21,8 @@ constexpr uint32_t GetLE32(const B* p) {
 }
 
 // One load where the host is little-endian: the KPAQ decoder tops up its bit buffer with it.
-template <byte_t B>
-uint64_t GetLE64(const B* p) {
+// Not a template, so that the decoder's loop compiles as it was tuned (bench/io_kpaq.cpp).
+inline uint64_t GetLE64(const uint8_t* p) {
     uint64_t v;
     std::memcpy(&v, p, sizeof v);
     if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);

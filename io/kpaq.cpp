@@ -418,11 +418,11 @@ class decoder_t {
                 std::memset(content, x, static_cast<size_t>(remaining * length));
                 return remaining * length == room;
             }
-            case kpaqkind_t::MATCH:  // a match before anything was produced has no prediction
+            case kpaqkind_t::MATCH:
+            default:  // a match before anything was produced has no prediction
                 ReportError(2, MODULE, "hashlookup failed");
                 return false;
         }
-        return false;
     }
 
     const uint8_t* stored;

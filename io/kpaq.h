@@ -7,6 +7,7 @@
 // Every field is little-endian.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 
 inline constexpr int KPAQ_SYMBOL_COUNT = 0;  // where the header's fields lie
@@ -29,13 +30,19 @@ inline constexpr uint32_t KPAQ_LENGTH_MASK = 63;
 inline constexpr int KPAQ_MIN_LENGTH = 3;
 inline constexpr int KPAQ_MAX_LENGTH = KPAQ_MIN_LENGTH + static_cast<int>(KPAQ_LENGTH_MASK);
 
-constexpr kpaqkind_t KpaqKind(uint32_t symbol) {
-    return static_cast<kpaqkind_t>((symbol >> KPAQ_KIND_SHIFT) & 3u);
+// The fields of a symbol, as 16 bits from a node or widened. The decoder's symbol loop was
+// tuned with these as plain expressions on the type it holds: templates that are always
+// inlined leave the compiler's choices for it as they were (bench/io_kpaq.cpp).
+template <std::unsigned_integral S>
+[[gnu::always_inline]] constexpr kpaqkind_t KpaqKind(S symbol) {
+    return static_cast<kpaqkind_t>(symbol >> KPAQ_KIND_SHIFT);
 }
-constexpr uint32_t KpaqByte(uint32_t symbol) {
+template <std::unsigned_integral S>
+[[gnu::always_inline]] constexpr uint32_t KpaqByte(S symbol) {
     return symbol & 0xFFu;
 }
-constexpr int32_t KpaqLength(uint32_t symbol) {
+template <std::unsigned_integral S>
+[[gnu::always_inline]] constexpr int32_t KpaqLength(S symbol) {
     return static_cast<int32_t>((symbol >> KPAQ_LENGTH_SHIFT) & KPAQ_LENGTH_MASK) + KPAQ_MIN_LENGTH;
 }
 // byte counts only for a literal or a run, length (KPAQ_MIN_LENGTH to KPAQ_MAX_LENGTH) only
