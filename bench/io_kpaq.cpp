@@ -19,6 +19,7 @@
 
 #include "gfx_ratio.h"
 #include "io/binfpaq.h"
+#include "io/kpaq.h"
 #include "io/memfile.h"
 
 namespace {

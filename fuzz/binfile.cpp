@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "io/endian.h"
 #include "io/memfile.h"
 
 namespace {
@@ -40,7 +41,7 @@ uint32_t ModelBits(Model& m, int n, int order) {
     uint8_t b[4] = {};
     const int got = std::min(k, m.len() - m.pos);
     for (int i = 0; i < got; ++i) b[i] = m.bytes[m.pos + i];
-    const uint32_t acc = b[0] | (b[1] << 8) | (b[2] << 16) | (uint32_t{b[3]} << 24);
+    const uint32_t acc = GetLE32(b);
     const uint32_t mask = (1u << n) - 1u;
     uint32_t v;
     if (order == 0) {

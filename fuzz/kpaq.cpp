@@ -10,13 +10,11 @@
 #include "app/errorlog.h"
 #include "fuzz/inputdir.h"
 #include "io/binfpaq.h"
+#include "io/endian.h"
+#include "io/kpaq.h"
 #include "io/memfile.h"
 
 namespace {
-
-uint32_t Le16(const uint8_t* p) {
-    return p[0] | p[1] << 8;
-}
 
 struct plainresult_t {
     bool ok = false;
@@ -27,14 +25,14 @@ struct plainresult_t {
 // context updated with every byte produced, and the loop's three conditions.
 plainresult_t PlainDecode(const uint8_t* stored, int32_t storedSize, uint8_t* content,
                           int32_t size) {
-    if (storedSize < 8) return {};  // no header
-    const uint32_t symbols = Le16(stored) | Le16(stored + 2) << 16;
-    const uint32_t nodeCount = Le16(stored + 4);
-    const uint8_t* nodes = stored + 8;
+    if (storedSize < KPAQ_MEMBER_HEADER) return {};
+    const uint32_t symbols = GetLE32(stored + KPAQ_SYMBOL_COUNT);
+    const uint32_t nodeCount = GetLE16(stored + KPAQ_NODE_COUNT);
+    const uint8_t* nodes = stored + KPAQ_MEMBER_HEADER;
     std::vector<int32_t> table(65536, -1);
     uint32_t prev1 = 0, prev2 = 0;
     int32_t predicted = -1;
-    int64_t i = 8 + 4 * int64_t{nodeCount};
+    int64_t i = KPAQ_MEMBER_HEADER + KPAQ_NODE_SIZE * int64_t{nodeCount};
     int bitCounter = 0;
     int32_t j = 0;
     uint32_t k = 0;
@@ -49,15 +47,16 @@ plainresult_t PlainDecode(const uint8_t* stored, int32_t storedSize, uint8_t* co
     };
     // A tree of one leaf that produces nothing would loop until all symbols are counted,
     // up to four billion times, and end with nothing produced.
-    if (i < storedSize && nodeCount > 0 && Le16(nodes) == 0 && (Le16(nodes + 2) >> 14) == 1 &&
-        size > 0) {
+    if (i < storedSize && nodeCount > 0 && GetLE16(nodes) == 0 &&
+        KpaqKind(GetLE16(nodes + 2)) == kpaqkind_t::NOTHING && size > 0) {
         return {};
     }
     while (i < storedSize && j < size && k < symbols) {
         uint32_t node = 0;
         for (;;) {
             if (node >= nodeCount) return {};
-            const uint32_t first = Le16(nodes + 4 * node);
+            const uint8_t* n = nodes + KPAQ_NODE_SIZE * node;
+            const uint32_t first = GetLE16(n);
             if (first == 0) break;
             if (i >= storedSize) return {};
             const int bit = (stored[i] >> bitCounter) & 1;
@@ -65,23 +64,23 @@ plainresult_t PlainDecode(const uint8_t* stored, int32_t storedSize, uint8_t* co
                 bitCounter = 0;
                 ++i;
             }
-            node = (node + (bit ? Le16(nodes + 4 * node + 2) : first)) % 65536;
+            node = (node + (bit ? GetLE16(n + 2) : first)) % 65536;
         }
-        const uint32_t symbol = Le16(nodes + 4 * node + 2);
+        const uint32_t symbol = GetLE16(nodes + KPAQ_NODE_SIZE * node + 2);
         ++k;
-        const uint32_t length = ((symbol >> 8) & 63) + 3;
-        switch (symbol >> 14) {
-            case 0: produce(symbol & 0xFF); break;
-            case 1: break;
-            case 2:
+        const int32_t length = KpaqLength(symbol);
+        switch (KpaqKind(symbol)) {
+            case kpaqkind_t::LITERAL: produce(KpaqByte(symbol)); break;
+            case kpaqkind_t::NOTHING: break;
+            case kpaqkind_t::RUN:
                 if (j + int64_t{length} > size) return {};
-                for (uint32_t t = 0; t < length; ++t) produce(symbol & 0xFF);
+                for (int32_t t = 0; t < length; ++t) produce(KpaqByte(symbol));
                 break;
-            default: {
+            case kpaqkind_t::MATCH: {
                 if (predicted < 0) return {false, true};
                 if (j + int64_t{length} > size) return {};
                 const int32_t p = predicted;
-                for (uint32_t t = 1; t <= length; ++t) produce(content[p + t]);
+                for (int32_t t = 1; t <= length; ++t) produce(content[p + t]);
             }
         }
     }
@@ -134,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     if (size < 2) return 0;
-    const int32_t contentSize = data[size - 2] | (data[size - 1] << 8);
+    const int32_t contentSize = GetLE16(data + size - 2);
     const auto storedSize = static_cast<int32_t>(size - 2);
     // A guard byte past the size: neither decoder may write it.
     std::vector<uint8_t> fast(static_cast<size_t>(contentSize) + 1, 0xA5);

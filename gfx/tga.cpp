@@ -7,6 +7,7 @@
 #include "app/errorlog.h"
 #include "io/binfile.h"
 #include "io/binfpaq.h"
+#include "io/endian.h"
 
 namespace {
 
@@ -47,8 +48,8 @@ image_c* LoadTGA(binfile& stream) {
         return nullptr;
     }
     const int32_t idLength = header[0];
-    const int32_t width = header[12] | header[13] << 8;
-    const int32_t height = header[14] | header[15] << 8;
+    const int32_t width = GetLE16(header + 12);
+    const int32_t height = GetLE16(header + 14);
     const int32_t depth = header[16];
     if (header[1] != 0) {
         ReportError(2, FROM_STREAM, "not a truecolor tga");

@@ -4,19 +4,13 @@
 #include <new>
 
 #include "app/errorlog.h"
+#include "io/endian.h"
 #include "platform/machine.h"
 
 namespace {
 
 constexpr uint16_t VBE_SUCCESS = 0x004F;
 constexpr uint16_t VBE_FAILED = 0x014F;
-
-uint32_t Get16(const uint8_t* p) {
-    return p[0] | p[1] << 8;
-}
-uint32_t Get32(const uint8_t* p) {
-    return Get16(p) | Get16(p + 2) << 16;
-}
 
 uint16_t Selector(int32_t block) {
     return static_cast<uint16_t>(block & 0xFFFF);
@@ -65,16 +59,16 @@ vesa_c::vesa_c() {
         ReleaseDosBlock();
         return;
     }
-    if (Get16(info + 4) < 0x0200) {
+    if (GetLE16(info + 4) < 0x0200) {
         ReportError(1, "vesa_c::vesa_c()", "VBE Version is below 2.0! Use SDD/UNIVBE/...!");
     }
 
-    const uint32_t listPointer = Get32(info + 14);
+    const uint32_t listPointer = GetLE32(info + 14);
     uint32_t at = (listPointer >> 16) * 16 + (listPointer & 0xFFFF);
     for (;; at += 2) {
         uint8_t entry[2];
         if (!machine::DosMemGet(at, 2, entry)) break;  // a list that runs off the first MB
-        const auto mode = static_cast<int16_t>(Get16(entry));
+        const auto mode = static_cast<int16_t>(GetLE16(entry));
         if (mode == -1 || mode >= VBE_MODES) break;
         if (mode <= 0) continue;
         AddMode(mode);
@@ -98,11 +92,11 @@ void vesa_c::ReleaseDosBlock() {
 }
 
 int vesa_c::ModeWord(int mode, int offset) const {
-    return static_cast<int>(Get16(modeInfo[mode] + offset));
+    return static_cast<int>(GetLE16(modeInfo[mode] + offset));
 }
 
 uint32_t vesa_c::ModeDword(int mode, int offset) const {
-    return Get32(modeInfo[mode] + offset);
+    return GetLE32(modeInfo[mode] + offset);
 }
 
 void vesa_c::AddMode(int mode) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "io/endian.h"
 #include "platform/machine.h"
 
 namespace {
@@ -612,11 +613,12 @@ namespace {
 
 template <int N>
 struct Bytes {
+    static_assert(N == 1 || N == 2 || N == 4);
     uint8_t b[N] = {};
     uint32_t le() const {
-        uint32_t v = 0;
-        for (int i = N - 1; i >= 0; --i) v = (v << 8) | b[i];
-        return v;
+        if constexpr (N == 1) return b[0];
+        if constexpr (N == 2) return GetLE16(b);
+        if constexpr (N == 4) return GetLE32(b);
     }
     uint32_t be() const {
         uint32_t v = 0;
@@ -638,8 +640,11 @@ Bytes<N> Take(binfile& f, bool advance) {
 
 template <int N>
 bool PutLE(binfile& f, uint32_t v) {
+    static_assert(N == 1 || N == 2 || N == 4);
     uint8_t b[N];
-    for (int i = 0; i < N; ++i) b[i] = static_cast<uint8_t>(v >> (8 * i));
+    if constexpr (N == 1) b[0] = static_cast<uint8_t>(v);
+    if constexpr (N == 2) PutLE16(b, v);
+    if constexpr (N == 4) PutLE32(b, v);
     return f.write(b, N) == N;
 }
 
@@ -739,25 +744,20 @@ bool binfile::putU32BE(uint32_t value) {
 float binfile::getF32() {
     uint8_t b[4] = {};
     if (read(b, 4) != 4) return 0.0f;
-    uint32_t bits = 0;
-    for (int i = 3; i >= 0; --i) bits = (bits << 8) | b[i];
-    return std::bit_cast<float>(bits);
+    return std::bit_cast<float>(GetLE32(b));
 }
 
 double binfile::getF64() {
     uint8_t b[8] = {};
     if (read(b, 8) != 8) return 0.0;
-    uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i) bits = (bits << 8) | b[i];
-    return std::bit_cast<double>(bits);
+    return std::bit_cast<double>(GetLE64(b));
 }
 
 double binfile::getF80() {
     uint8_t b[10] = {};
     if (read(b, 10) != 10) return 0.0;
-    uint64_t mantissa = 0;
-    for (int i = 7; i >= 0; --i) mantissa = (mantissa << 8) | b[i];
-    const int exponent = ((b[9] & 0x7F) << 8) | b[8];
+    const uint64_t mantissa = GetLE64(b);
+    const int exponent = GetLE16(b + 8) & 0x7FFF;
     const bool negative = (b[9] & 0x80) != 0;
     double v;
     if (exponent == 0x7FFF) {
@@ -777,9 +777,8 @@ bool binfile::putF32(float value) {
 }
 
 bool binfile::putF64(double value) {
-    const uint64_t bits = std::bit_cast<uint64_t>(value);
     uint8_t b[8];
-    for (int i = 0; i < 8; ++i) b[i] = static_cast<uint8_t>(bits >> (8 * i));
+    PutLE64(b, std::bit_cast<uint64_t>(value));
     return write(b, 8) == 8;
 }
 
@@ -800,9 +799,8 @@ bool binfile::putF80(double value) {
         exponent = e - 1 + 16383;
     }
     uint8_t b[10];
-    for (int i = 0; i < 8; ++i) b[i] = static_cast<uint8_t>(mantissa >> (8 * i));
-    b[8] = static_cast<uint8_t>(exponent);
-    b[9] = static_cast<uint8_t>(((exponent >> 8) & 0x7F) | (negative ? 0x80 : 0));
+    PutLE64(b, mantissa);
+    PutLE16(b + 8, (exponent & 0x7FFF) | (negative ? 0x8000 : 0));
     return write(b, 10) == 10;
 }
 
@@ -872,9 +870,7 @@ uint32_t binfile::gatherBits(int n, bool advance) {
         got = first + (advance ? read(bytes + first, k - first) : peek(bytes + first, k - first));
         if (advance && (b + n) % 8 != 0) savedByte = bytes[k - 1];
     }
-    const uint32_t acc = static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-                         (static_cast<uint32_t>(bytes[2]) << 16) |
-                         (static_cast<uint32_t>(bytes[3]) << 24);
+    const uint32_t acc = GetLE32(bytes);
     uint32_t v;
     if (readBitOrder == 0) {
         v = (acc >> b) & LowMask(n);
@@ -988,9 +984,7 @@ bool binfile::putBits(uint32_t value, int n) {
     fillByte = bitFill & 255;
     peek(bytes, k);
     fillByte = oldFill;
-    uint32_t acc = static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-                   (static_cast<uint32_t>(bytes[2]) << 16) |
-                   (static_cast<uint32_t>(bytes[3]) << 24);
+    uint32_t acc = GetLE32(bytes);
     if (readBitOrder == 0) {
         acc = (acc & ~(LowMask(n) << b)) | (value << b);
     } else {
@@ -999,7 +993,7 @@ bool binfile::putBits(uint32_t value, int n) {
         swapped = (swapped & ~(LowMask(n) << shift)) | (value << shift);
         acc = ByteSwap(swapped);
     }
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(acc >> (8 * i));
+    PutLE32(bytes, acc);
     const bool all = write(bytes, k) == k;
     bitPosition = (b + n) % 8;
     if (bitPosition != 0 && all) seekCur(-1);

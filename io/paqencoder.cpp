@@ -4,12 +4,11 @@
 #include <cstring>
 #include <queue>
 
-#include "io/binfpaq.h"
+#include "io/endian.h"
+#include "io/kpaq.h"
 
 namespace {
 
-constexpr int MIN_LENGTH = 3;
-constexpr int MAX_LENGTH = 66;
 constexpr int SYMBOLS = 65536;
 constexpr int PASSES = 8;
 // Every symbol in use costs a leaf and an internal node in the table: two 4-byte nodes.
@@ -23,13 +22,13 @@ constexpr size_t RARE_TRIES = 16;
 constexpr uint32_t PRICE_SCALE = 16;
 
 uint16_t Literal(uint8_t b) {
-    return b;
+    return KpaqSymbol(kpaqkind_t::LITERAL, b);
 }
 uint16_t Run(int length, uint8_t b) {
-    return static_cast<uint16_t>(0x8000 | ((length - MIN_LENGTH) << 8) | b);
+    return KpaqSymbol(kpaqkind_t::RUN, b, length);
 }
 uint16_t Match(int length) {
-    return static_cast<uint16_t>(0xC000 | ((length - MIN_LENGTH) << 8));
+    return KpaqSymbol(kpaqkind_t::MATCH, 0, length);
 }
 
 // Where the decoder's context will point before it produces byte j. It depends only on
@@ -63,7 +62,7 @@ struct Step {
 };
 
 struct Tree {
-    std::vector<uint8_t> nodes;  // 4 bytes a node, as the member stores them
+    std::vector<uint8_t> nodes;  // as the member stores them
     std::vector<uint64_t> code;  // per symbol: bits from the root, first bit lowest
     std::vector<uint8_t> bits;   // per symbol: code length, 0 when unused
     bool ok = false;
@@ -115,7 +114,7 @@ Tree BuildTree(const std::vector<uint32_t>& counts) {
         }
     }
     if (order.size() > 65535) return t;
-    t.nodes.resize(order.size() * 4);
+    t.nodes.resize(order.size() * KPAQ_NODE_SIZE);
     for (size_t i = 0; i < order.size(); ++i) {
         const Node& n = pool[order[i]];
         uint16_t first, second;
@@ -128,10 +127,8 @@ Tree BuildTree(const std::vector<uint32_t>& counts) {
             first = static_cast<uint16_t>(index[n.child[0]] - static_cast<int32_t>(i));
             second = static_cast<uint16_t>(index[n.child[1]] - static_cast<int32_t>(i));
         }
-        t.nodes[4 * i + 0] = static_cast<uint8_t>(first);
-        t.nodes[4 * i + 1] = static_cast<uint8_t>(first >> 8);
-        t.nodes[4 * i + 2] = static_cast<uint8_t>(second);
-        t.nodes[4 * i + 3] = static_cast<uint8_t>(second >> 8);
+        PutLE16(&t.nodes[KPAQ_NODE_SIZE * i], first);
+        PutLE16(&t.nodes[KPAQ_NODE_SIZE * i + 2], second);
     }
     t.ok = true;
     return t;
@@ -151,9 +148,9 @@ std::vector<Step> Parse(const uint8_t* data, int32_t size, const std::vector<int
         uint64_t pickCost = UNREACHABLE;
         if (cost[pick.symbol] != FORBIDDEN)
             pickCost = std::min(UNREACHABLE, cost[pick.symbol] + best[j + 1]);
-        const int32_t room = std::min<int32_t>(MAX_LENGTH, size - j);
+        const int32_t room = std::min<int32_t>(KPAQ_MAX_LENGTH, size - j);
         const int32_t run = std::min(room, runEnd - j);
-        for (int32_t length = MIN_LENGTH; length <= run; ++length) {
+        for (int32_t length = KPAQ_MIN_LENGTH; length <= run; ++length) {
             const uint16_t s = Run(length, data[j]);
             if (cost[s] == FORBIDDEN) continue;
             const uint64_t c = cost[s] + best[j + length];
@@ -166,7 +163,7 @@ std::vector<Step> Parse(const uint8_t* data, int32_t size, const std::vector<int
         if (p >= 0) {
             int32_t match = 0;
             while (match < room && data[p + 1 + match] == data[j + match]) ++match;
-            for (int32_t length = MIN_LENGTH; length <= match; ++length) {
+            for (int32_t length = KPAQ_MIN_LENGTH; length <= match; ++length) {
                 const uint16_t s = Match(length);
                 if (cost[s] == FORBIDDEN) continue;
                 const uint64_t c = cost[s] + best[j + length];
@@ -186,12 +183,9 @@ std::vector<Step> Parse(const uint8_t* data, int32_t size, const std::vector<int
 }
 
 std::vector<uint8_t> Emit(const std::vector<Step>& steps, const Tree& tree) {
-    std::vector<uint8_t> out(8);
-    const uint32_t s = static_cast<uint32_t>(steps.size());
-    const uint32_t m = static_cast<uint32_t>(tree.nodes.size() / 4);
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(s >> (8 * i));
-    out[4] = static_cast<uint8_t>(m);
-    out[5] = static_cast<uint8_t>(m >> 8);
+    std::vector<uint8_t> out(KPAQ_MEMBER_HEADER);
+    PutLE32(&out[KPAQ_SYMBOL_COUNT], static_cast<uint32_t>(steps.size()));
+    PutLE16(&out[KPAQ_NODE_COUNT], static_cast<uint32_t>(tree.nodes.size() / KPAQ_NODE_SIZE));
     out.insert(out.end(), tree.nodes.begin(), tree.nodes.end());
     uint64_t acc = 0;
     int filled = 0;
@@ -213,7 +207,7 @@ std::vector<uint8_t> Emit(const std::vector<Step>& steps, const Tree& tree) {
     }
     if (filled > 0) out.push_back(static_cast<uint8_t>(acc));
     // A tree of one leaf reads no bits, but the decoder only starts while a byte is left.
-    if (out.size() == 8 + tree.nodes.size()) out.push_back(0);
+    if (out.size() == KPAQ_MEMBER_HEADER + tree.nodes.size()) out.push_back(0);
     return out;
 }
 
@@ -234,7 +228,8 @@ Result Evaluate(std::vector<Step> steps) {
     uint64_t bits = 0;
     for (int s = 0; s < SYMBOLS; ++s) bits += uint64_t{r.counts[s]} * r.tree.bits[s];
     // A tree of one leaf reads no bits, but the decoder only starts while a byte is left.
-    r.size = 8 + r.tree.nodes.size() + std::max<size_t>(static_cast<size_t>((bits + 7) / 8), 1);
+    r.size = KPAQ_MEMBER_HEADER + r.tree.nodes.size() +
+             std::max<size_t>(static_cast<size_t>((bits + 7) / 8), 1);
     r.steps = std::move(steps);
     return r;
 }
@@ -297,7 +292,7 @@ void DropRare(const uint8_t* data, int32_t size, const std::vector<int32_t>& pre
         const uint8_t b = data[j];
         if (seen[b]) continue;
         seen[b] = true;
-        needed[b] = j + MIN_LENGTH > size || data[j + 1] != b || data[j + 2] != b;
+        needed[b] = j + KPAQ_MIN_LENGTH > size || data[j + 1] != b || data[j + 2] != b;
     }
     std::vector<int> rare;
     for (uint32_t uses = 1; uses <= RARE_USES; ++uses) {

@@ -9,16 +9,11 @@
 #include <sstream>
 #include <string>
 
+#include "io/endian.h"
 #include "support/subprocess.h"
 #include "support/testdir.h"
 
 namespace {
-
-uint32_t Le32(const std::string& s, size_t at) {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(s[at + static_cast<size_t>(i)]);
-    return v;
-}
 
 TEST(SimSignals, InterruptAndTerminateEndTheRunThroughShutdown) {
     for (const char* signal : {"INT", "TERM"}) {
@@ -37,8 +32,8 @@ TEST(SimSignals, InterruptAndTerminateEndTheRunThroughShutdown) {
         const std::string wav((std::istreambuf_iterator<char>(in)),
                               std::istreambuf_iterator<char>());
         ASSERT_GT(wav.size(), 44u);
-        EXPECT_EQ(Le32(wav, 4), wav.size() - 8);
-        EXPECT_EQ(Le32(wav, 40), wav.size() - 44);
+        EXPECT_EQ(GetLE32(wav.data() + 4), wav.size() - 8);
+        EXPECT_EQ(GetLE32(wav.data() + 40), wav.size() - 44);
     }
 }
 

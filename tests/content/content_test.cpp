@@ -20,6 +20,7 @@
 
 #include <jpeglib.h>
 
+#include "io/endian.h"
 #include "io/memfile.h"
 #include "platform/ims/ims.h"
 #include "tests/gfx/jpeg_fixture.h"
@@ -114,8 +115,8 @@ tga_t ReadTga(const fs::path& p) {
     if (d.size() < 18) return t;
     t.colourMap = d[1];
     t.type = d[2];
-    t.width = d[12] | d[13] << 8;
-    t.height = d[14] | d[15] << 8;
+    t.width = GetLE16(&d[12]);
+    t.height = GetLE16(&d[14]);
     t.depth = d[16];
     t.descriptor = d[17];
     size_t start = 18 + d[0], row = static_cast<size_t>(t.width) * 4;

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "display/pc_fixture.h"
+#include "io/endian.h"
 #include "platform/capture.h"
 #include "platform/host.h"
 #include "platform/idle.h"
@@ -22,10 +23,6 @@
 namespace {
 
 using MachineTest = PcTest;
-
-uint32_t Word(const uint8_t* p) {
-    return p[0] | p[1] << 8;
-}
 
 machine::realregs_t Vbe(uint16_t ax, uint16_t segment, uint32_t cx = 0, uint32_t bx = 0) {
     machine::realregs_t r;
@@ -47,12 +44,12 @@ TEST_F(MachineTest, VbeControllerAndModeInfoFollowTheVbe2Layout) {
     uint8_t info[512];
     ASSERT_TRUE(machine::DosMemGet(uint32_t(seg) * 16, 512, info));
     EXPECT_EQ(std::memcmp(info, "VESA", 4), 0);
-    EXPECT_EQ(Word(info + 4), 0x0200u);
-    const uint32_t list = (Word(info + 16) << 4) + Word(info + 14);
+    EXPECT_EQ(GetLE16(info + 4), 0x0200u);
+    const uint32_t list = (GetLE16(info + 16) << 4) + GetLE16(info + 14);
     std::vector<uint16_t> modes;
     for (uint8_t e[2];
-         machine::DosMemGet(list + 2 * uint32_t(modes.size()), 2, e) && Word(e) != 0xFFFF;) {
-        modes.push_back(uint16_t(Word(e)));
+         machine::DosMemGet(list + 2 * uint32_t(modes.size()), 2, e) && GetLE16(e) != 0xFFFF;) {
+        modes.push_back(uint16_t(GetLE16(e)));
     }
     EXPECT_EQ(modes, machine::sim::Stage().modeList);
 
@@ -65,12 +62,12 @@ TEST_F(MachineTest, VbeControllerAndModeInfoFollowTheVbe2Layout) {
         r = Vbe(0x4F01, uint16_t(seg), c.mode);
         ASSERT_EQ(machine::AX(r), 0x004F) << c.mode;
         ASSERT_TRUE(machine::DosMemGet(uint32_t(seg) * 16, 256, info));
-        EXPECT_TRUE(Word(info) & 0x80) << c.mode;
-        EXPECT_EQ(Word(info + 16), uint32_t(c.pitch)) << c.mode;
-        EXPECT_EQ(Word(info + 18), 640u);
-        EXPECT_EQ(Word(info + 20), 480u);
+        EXPECT_TRUE(GetLE16(info) & 0x80) << c.mode;
+        EXPECT_EQ(GetLE16(info + 16), uint32_t(c.pitch)) << c.mode;
+        EXPECT_EQ(GetLE16(info + 18), 640u);
+        EXPECT_EQ(GetLE16(info + 20), 480u);
         EXPECT_EQ(info[25], c.bits);
-        EXPECT_EQ(Word(info + 40) | Word(info + 42) << 16, machine::kLfbPhysical);
+        EXPECT_EQ(GetLE32(info + 40), machine::kLfbPhysical);
     }
     EXPECT_EQ(machine::AX(Vbe(0x4F01, uint16_t(seg), 0x1FF)), 0x014F) << "unknown mode";
     EXPECT_EQ(machine::AX(Vbe(0x4F02, 0, 0, 0x41FF)), 0x014F);
@@ -93,8 +90,8 @@ TEST_F(MachineTest, VbeOnePointTwoHasNoLinearFrameBuffers) {
     ASSERT_EQ(machine::AX(Vbe(0x4F01, uint16_t(seg), 0x111)), 0x004F);
     uint8_t info[256];
     machine::DosMemGet(uint32_t(seg) * 16, 256, info);
-    EXPECT_FALSE(Word(info) & 0x80);
-    EXPECT_EQ(Word(info + 40), 0u);
+    EXPECT_FALSE(GetLE16(info) & 0x80);
+    EXPECT_EQ(GetLE16(info + 40), 0u);
     EXPECT_EQ(machine::AX(Vbe(0x4F02, 0, 0, 0x4111)), 0x014F) << "no linear buffer to give";
     EXPECT_EQ(machine::AX(Vbe(0x4F02, 0, 0, 0x0111)), 0x004F) << "the banked mode still sets";
 }
@@ -210,7 +207,8 @@ TEST_F(MachineTest, SixteenAndFifteenBitPixelsWidenAsOnAMonitor) {
           widencase_t{16, 0xF800, 255, 0, 0}, widencase_t{16, 0x07E0, 0, 255, 0},
           widencase_t{15, 0x7FFF, 255, 255, 255}, widencase_t{15, 0x4210, 132, 132, 132},
           widencase_t{15, 0x001F, 0, 0, 255}}) {
-        const uint8_t bytes[2] = {uint8_t(c.pixel), uint8_t(c.pixel >> 8)};
+        uint8_t bytes[2];
+        PutLE16(bytes, c.pixel);
         machine::displaystate_t d;
         d.graphics = true;
         d.width = d.height = 1;

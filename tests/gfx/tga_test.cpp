@@ -11,6 +11,7 @@
 
 #include "app/errorlog.h"
 #include "gfx_helpers.h"
+#include "io/endian.h"
 #include "io/memfile.h"
 #include "io/recfile.h"
 #include "support/testdir.h"
@@ -29,10 +30,8 @@ std::vector<uint8_t> MakeTga(const TgaSpec& s, const std::vector<uint8_t>& pixel
     f[0] = static_cast<uint8_t>(s.id.size());
     f[1] = s.mapType;
     f[2] = s.type;
-    f[12] = s.w & 255;
-    f[13] = s.w >> 8;
-    f[14] = s.h & 255;
-    f[15] = s.h >> 8;
+    PutLE16(&f[12], static_cast<uint32_t>(s.w));
+    PutLE16(&f[14], static_cast<uint32_t>(s.h));
     f[16] = static_cast<uint8_t>(s.depth);
     f[17] = s.descriptor;
     f.insert(f.end(), s.id.begin(), s.id.end());

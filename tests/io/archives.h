@@ -7,18 +7,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "io/archivewriter.h"
 #include "io/paqencoder.h"
 #include "support/testdir.h"
 
 namespace fixture {
-
-inline void Put32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
-    for (int i = 0; i < 4; ++i) v[at + i] = static_cast<uint8_t>(x >> (8 * i));
-}
 
 struct kpaqmember_t {
     std::string name;
@@ -29,41 +27,32 @@ struct kpaqmember_t {
 
 // KPAQ: header, directory, then the members in order.
 inline std::vector<uint8_t> Kpaq(const std::vector<kpaqmember_t>& members) {
-    std::vector<uint8_t> v(8 + 26 * members.size(), 0);
-    std::copy_n("KPAQ", 4, v.begin());
-    Put32(v, 4, static_cast<uint32_t>(members.size()));
-    for (size_t i = 0; i < members.size(); ++i) {
-        const kpaqmember_t& m = members[i];
+    memorysink sink;
+    paqwriter writer(sink);
+    writer.begin(static_cast<uint32_t>(members.size()));
+    for (const kpaqmember_t& m : members) {
         std::vector<uint8_t> coded;
         const bool packed =
             m.compress &&
             EncodeMember(m.content.data(), static_cast<int32_t>(m.content.size()), coded);
         const std::vector<uint8_t>& stored = packed ? coded : m.content;
-        const size_t e = 8 + 26 * i;
-        std::copy_n(m.name.data(), std::min<size_t>(m.name.size(), 13), v.begin() + e);
-        v[e + 13] = packed ? 1 : 0;
-        Put32(v, e + 14, static_cast<uint32_t>(v.size()));
-        Put32(v, e + 18, static_cast<uint32_t>(stored.size()));
-        Put32(v, e + 22,
-              static_cast<uint32_t>(m.sizeOverride >= 0 ? m.sizeOverride : m.content.size()));
-        v.insert(v.end(), stored.begin(), stored.end());
+        writer.add(m.name, packed ? PAQ_COMPRESSED : 0, stored.data(),
+                   static_cast<uint32_t>(stored.size()),
+                   static_cast<uint32_t>(m.sizeOverride >= 0 ? m.sizeOverride : m.content.size()));
     }
-    return v;
+    EXPECT_TRUE(writer.finish());
+    return sink.bytes;
 }
 
 // A KPAQ archive of one entry whose stored bytes are given as they are.
 inline std::vector<uint8_t> KpaqRaw(const std::string& name, uint8_t flags,
                                     const std::vector<uint8_t>& stored, uint32_t size) {
-    std::vector<uint8_t> v(8 + 26, 0);
-    std::copy_n("KPAQ", 4, v.begin());
-    Put32(v, 4, 1);
-    std::copy_n(name.data(), std::min<size_t>(name.size(), 13), v.begin() + 8);
-    v[8 + 13] = flags;
-    Put32(v, 8 + 14, 34);
-    Put32(v, 8 + 18, static_cast<uint32_t>(stored.size()));
-    Put32(v, 8 + 22, size);
-    v.insert(v.end(), stored.begin(), stored.end());
-    return v;
+    memorysink sink;
+    paqwriter writer(sink);
+    writer.begin(1);
+    writer.add(name, flags, stored.data(), static_cast<uint32_t>(stored.size()), size);
+    EXPECT_TRUE(writer.finish());
+    return sink.bytes;
 }
 
 struct pakmember_t {
@@ -73,21 +62,48 @@ struct pakmember_t {
 
 // PAK: header, the members, then the directory.
 inline std::vector<uint8_t> Pak(const std::vector<pakmember_t>& members) {
-    std::vector<uint8_t> v(12, 0);
-    std::copy_n("PACK", 4, v.begin());
-    std::vector<uint8_t> dir;
+    memorysink sink;
+    pakwriter writer(sink);
+    writer.begin();
     for (const pakmember_t& m : members) {
-        std::vector<uint8_t> e(64, 0);
-        std::copy_n(m.name.data(), std::min<size_t>(m.name.size(), 55), e.begin());
-        Put32(e, 56, static_cast<uint32_t>(v.size()));
-        Put32(e, 60, static_cast<uint32_t>(m.content.size()));
-        dir.insert(dir.end(), e.begin(), e.end());
-        v.insert(v.end(), m.content.begin(), m.content.end());
+        writer.add(m.name, static_cast<uint32_t>(m.content.size()));
+        writer.append(m.content.data(), m.content.size());
     }
-    Put32(v, 4, static_cast<uint32_t>(v.size()));
-    Put32(v, 8, static_cast<uint32_t>(dir.size()));
-    v.insert(v.end(), dir.begin(), dir.end());
-    return v;
+    EXPECT_TRUE(writer.finish());
+    return sink.bytes;
+}
+
+// A record of an archive image, changed in place: damage the tests stage on a good archive.
+template <typename T, typename F>
+void EditRecord(std::vector<uint8_t>& image, size_t at, F&& edit) {
+    ASSERT_LE(at + sizeof(T), image.size());
+    T record;
+    std::memcpy(&record, image.data() + at, sizeof record);
+    edit(record);
+    std::memcpy(image.data() + at, &record, sizeof record);
+}
+
+template <typename F>
+void EditPaqHeader(std::vector<uint8_t>& image, F&& edit) {
+    EditRecord<paqheader_t>(image, 0, edit);
+}
+
+template <typename F>
+void EditPaqEntry(std::vector<uint8_t>& image, size_t index, F&& edit) {
+    EditRecord<paqentry_t>(image, PAQ_HEADER_SIZE + index * sizeof(paqentry_t), edit);
+}
+
+template <typename F>
+void EditPakHeader(std::vector<uint8_t>& image, F&& edit) {
+    EditRecord<pakheader_t>(image, 0, edit);
+}
+
+// Entry index of the directory the header points to.
+template <typename F>
+void EditPakEntry(std::vector<uint8_t>& image, size_t index, F&& edit) {
+    pakheader_t header;
+    std::memcpy(&header, image.data(), sizeof header);
+    EditRecord<pakentry_t>(image, header.DirectoryOffset() + index * sizeof(pakentry_t), edit);
 }
 
 inline void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {

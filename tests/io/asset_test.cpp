@@ -174,13 +174,13 @@ TEST_F(Assets, MissingOrBrokenArchives) {
 
 TEST_F(Assets, PakDirectoriesThatDoNotHold) {
     bytes_t bigCount = fixture::Pak({{"a", Text("x")}});
-    fixture::Put32(bigCount, 8, 0x7FFFFFC0);  // claims 33 million entries
+    fixture::EditPakHeader(bigCount, [](pakheader_t& h) { h.SetDirectorySize(0x7FFFFFC0); });
     bytes_t negative = fixture::Pak({{"a", Text("x")}});
-    fixture::Put32(negative, 8, 0x80000000);
+    fixture::EditPakHeader(negative, [](pakheader_t& h) { h.SetDirectorySize(0x80000000); });
     bytes_t farDirectory = fixture::Pak({{"a", Text("x")}});
-    fixture::Put32(farDirectory, 4, 0xFFFFFFF0);
+    fixture::EditPakHeader(farDirectory, [](pakheader_t& h) { h.SetDirectoryOffset(0xFFFFFFF0); });
     bytes_t windowPastEnd = fixture::Pak({{"a", Text("xyz")}});
-    fixture::Put32(windowPastEnd, 12 + 3 + 60, 1000);
+    fixture::EditPakEntry(windowPastEnd, 0, [](pakentry_t& e) { e.SetLength(1000); });
     struct Case {
         const char* what;
         bytes_t image;

@@ -254,8 +254,10 @@ TEST_F(Kw3pack, VerifyChecksThePakDirectory) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         bytes_t image = good;
-        fixture::Put32(image, 4, 17 + c.offsetDelta);
-        fixture::Put32(image, 8, static_cast<uint32_t>(128 + c.sizeDelta));
+        fixture::EditPakHeader(image, [&](pakheader_t& h) {
+            h.SetDirectoryOffset(h.DirectoryOffset() + c.offsetDelta);
+            h.SetDirectorySize(static_cast<uint32_t>(h.DirectorySize() + c.sizeDelta));
+        });
         image.resize(image.size() - c.cut);
         fixture::WriteFile("bad.pak", image);
         const run_t r = Pack("verify bad.pak");

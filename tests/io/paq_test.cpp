@@ -6,6 +6,8 @@
 #include "app/errorlog.h"
 #include "archives.h"
 #include "io/binfpaq.h"
+#include "io/endian.h"
+#include "io/kpaq.h"
 #include "io/memfile.h"
 #include "io/paqencoder.h"
 #include "recfile.h"
@@ -20,9 +22,8 @@ using bytes_t = std::vector<uint8_t>;
 bytes_t Block(uint32_t symbols, std::vector<uint8_t> bitstream, uint16_t literal = 0x41) {
     bytes_t b = {0,    0, 0, 0, 5, 0, 0, 0, 1,    0,    2, 0, 0, 0,
                  0x41, 0, 1, 0, 2, 0, 0, 0, 0x42, 0x81, 0, 0, 0, 0xC0};
-    fixture::Put32(b, 0, symbols);
-    b[14] = static_cast<uint8_t>(literal);
-    b[15] = static_cast<uint8_t>(literal >> 8);
+    PutLE32(&b[KPAQ_SYMBOL_COUNT], symbols);
+    PutLE16(&b[KPAQ_MEMBER_HEADER + KPAQ_NODE_SIZE + 2], literal);  // node 1's symbol
     b.insert(b.end(), bitstream.begin(), bitstream.end());
     return b;
 }
@@ -183,9 +184,9 @@ TEST(DecodeMember, CodesOfEveryLengthUpToTwentyFourBits) {
     for (const int count : {300, 1000, 6000}) {
         SCOPED_TRACE(count);
         bytes_t stored(8);
-        fixture::Put32(stored, 0, static_cast<uint32_t>(count));
+        PutLE32(&stored[KPAQ_SYMBOL_COUNT], static_cast<uint32_t>(count));
         const int nodes = 2 * depth + 1;
-        stored[4] = static_cast<uint8_t>(nodes);
+        PutLE16(&stored[KPAQ_NODE_COUNT], nodes);
         // Node 2d is the d-th internal node, 2d + 1 its leaf; node 2 x depth the deepest leaf.
         for (int d = 0; d < depth; ++d) {
             stored.insert(stored.end(), {1, 0, 2, 0});  // 0: the leaf, 1: go on
@@ -283,12 +284,14 @@ TEST(EncodeMember, ContentDecodesBackAndShrinksWhereItCan) {
 }
 
 TEST(PaqArchive, SetArchiveRefusesWhatIsNoArchive) {
-    bytes_t twoClaimed = fixture::Kpaq({{"A", {1, 2, 3}}});
-    fixture::Put32(twoClaimed, 4, 2);
-    bytes_t huge = fixture::Kpaq({{"A", {1, 2, 3}}});
-    fixture::Put32(huge, 4, 0xFFFFFFFF);
-    bytes_t wrapping = fixture::Kpaq({{"A", {1, 2, 3}}});
-    fixture::Put32(wrapping, 4, 0x9D89D89E);  // 26 x (N + 1) wraps to a small 32-bit number
+    const auto claiming = [](uint32_t count) {
+        bytes_t image = fixture::Kpaq({{"A", {1, 2, 3}}});
+        fixture::EditPaqHeader(image, [&](paqheader_t& h) { h.SetCount(count); });
+        return image;
+    };
+    const bytes_t twoClaimed = claiming(2);
+    const bytes_t huge = claiming(0xFFFFFFFF);
+    const bytes_t wrapping = claiming(0x9D89D89E);  // 26 x (N + 1) wraps to a small 32-bit number
     struct Case {
         const char* what;
         bytes_t archive;
@@ -393,7 +396,8 @@ TEST_F(PaqMember, NamesAreMatchedByTheirLastComponentInUpperCase) {
 TEST_F(PaqMember, ServesTheContentAndStopsAtItsEnd) {
     const bytes_t content = samples::Picture(40, 30);
     ASSERT_EQ(Open(fixture::Kpaq({{"P.TGA", content}}), "p.tga"), 0);
-    EXPECT_EQ(bytes[8 + 13], 1);  // the fixture did compress it
+    ASSERT_NE(member.Entry(0), nullptr);
+    EXPECT_EQ(member.Entry(0)->flags, PAQ_COMPRESSED);  // the fixture did compress it
     EXPECT_EQ(member.getMode(), BF_OPEN | BF_READ | BF_SEEK);
     EXPECT_EQ(member.control(CTL_SETBUFFER, nullptr, 65536), 1);
     EXPECT_EQ(Content(), content);
@@ -410,11 +414,12 @@ TEST_F(PaqMember, ServesTheContentAndStopsAtItsEnd) {
 
 TEST_F(PaqMember, BrokenMembersFailWithTheirMessages) {
     bytes_t pastEnd = fixture::Kpaq({{"A", samples::Noise(100)}});
-    fixture::Put32(pastEnd, 8 + 18, 101);  // stored size one beyond the file
+    fixture::EditPaqEntry(pastEnd, 0, [](paqentry_t& e) { e.SetStoredSize(101); });  // one beyond
     bytes_t farAway = fixture::Kpaq({{"A", samples::Noise(100)}});
-    fixture::Put32(farAway, 8 + 14, 0xFFFFFF00);
+    fixture::EditPaqEntry(farAway, 0, [](paqentry_t& e) { e.SetOffset(0xFFFFFF00); });
+    // An uncompressed member stored one beyond the file.
     bytes_t plainPastEnd = fixture::KpaqRaw("A", 0, {1, 2, 3}, 3);
-    fixture::Put32(plainPastEnd, 8 + 18, 4);  // an uncompressed member stored one beyond
+    fixture::EditPaqEntry(plainPastEnd, 0, [](paqentry_t& e) { e.SetStoredSize(4); });
     struct Case {
         const char* what;
         bytes_t image;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "io/endian.h"
+
 namespace samples {
 
 inline std::vector<uint8_t> Noise(size_t n, uint32_t seed = 1) {
@@ -44,24 +46,12 @@ inline std::vector<uint8_t> Text(size_t n) {
 
 // An uncompressed 32-bit TGA: 18-byte header, smooth gradients, a transparent border.
 inline std::vector<uint8_t> Picture(int w, int h) {
-    std::vector<uint8_t> v = {0,
-                              0,
-                              2,
-                              0,
-                              0,
-                              0,
-                              0,
-                              0,
-                              0,
-                              0,
-                              0,
-                              0,
-                              static_cast<uint8_t>(w),
-                              static_cast<uint8_t>(w >> 8),
-                              static_cast<uint8_t>(h),
-                              static_cast<uint8_t>(h >> 8),
-                              32,
-                              8};
+    std::vector<uint8_t> v(18, 0);
+    v[2] = 2;  // uncompressed true colour
+    PutLE16(&v[12], static_cast<uint32_t>(w));
+    PutLE16(&v[14], static_cast<uint32_t>(h));
+    v[16] = 32;
+    v[17] = 8;  // eight alpha bits
     const int border = w / 16;
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {

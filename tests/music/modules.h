@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "io/endian.h"
+
 namespace testmodules {
 
 using bytes_t = std::vector<uint8_t>;
@@ -41,9 +43,15 @@ class writer_t {
   public:
     bytes_t b;
     void u8(int v) { b.push_back(static_cast<uint8_t>(v)); }
-    void u16(int v) { u8(v & 0xFF), u8((v >> 8) & 0xFF); }
+    void u16(int v) {
+        b.resize(b.size() + 2);
+        PutLE16(&b[b.size() - 2], static_cast<uint32_t>(v));
+    }
     void u16be(int v) { u8((v >> 8) & 0xFF), u8(v & 0xFF); }
-    void u32(uint32_t v) { u16(static_cast<int>(v & 0xFFFF)), u16(static_cast<int>(v >> 16)); }
+    void u32(uint32_t v) {
+        b.resize(b.size() + 4);
+        PutLE32(&b[b.size() - 4], v);
+    }
     void text(const std::string& s, size_t width) {
         for (size_t i = 0; i < width; ++i) u8(i < s.size() ? s[i] : 0);
     }
@@ -51,10 +59,7 @@ class writer_t {
         while (b.size() < to) u8(0);
     }
     void align16() { pad((b.size() + 15) & ~size_t{15}); }
-    void put16(size_t at, int v) {
-        b[at] = static_cast<uint8_t>(v & 0xFF);
-        b[at + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
-    }
+    void put16(size_t at, int v) { PutLE16(&b[at], static_cast<uint32_t>(v)); }
 };
 
 // Scream Tracker 3: one instrument per sample; every channel plays a note on every fourth

@@ -11,6 +11,7 @@
 #include "app/errorlog.h"
 #include "app/options.h"
 #include "app/timebase.h"
+#include "io/endian.h"
 #include "music/assetdir.h"
 #include "music/modules.h"
 #include "music/music.h"
@@ -147,13 +148,6 @@ TEST(SimAudio, SampleNBelongsToVirtualTimeNOver44100) {
 
 namespace {
 
-uint32_t Le(const std::string& s, size_t at, int bytes) {
-    uint32_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        v = v << 8 | static_cast<uint8_t>(s[at + static_cast<size_t>(i)]);
-    return v;
-}
-
 TEST(SimAudio, CaptureWritesACompleteWavFile) {
     const testdir_t folder;
     const std::string dir = folder.path();
@@ -168,13 +162,13 @@ TEST(SimAudio, CaptureWritesACompleteWavFile) {
     std::fclose(f);
     ASSERT_GE(wav.size(), 44u);
     EXPECT_EQ(wav.substr(0, 4), "RIFF");
-    EXPECT_EQ(Le(wav, 4, 4), wav.size() - 8);
+    EXPECT_EQ(GetLE32(wav.data() + 4), wav.size() - 8);
     EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
-    EXPECT_EQ(Le(wav, 22, 2), 2u);
-    EXPECT_EQ(Le(wav, 24, 4), 44100u);
-    EXPECT_EQ(Le(wav, 34, 2), 16u);
+    EXPECT_EQ(GetLE16(wav.data() + 22), 2u);
+    EXPECT_EQ(GetLE32(wav.data() + 24), 44100u);
+    EXPECT_EQ(GetLE16(wav.data() + 34), 16u);
     EXPECT_EQ(wav.substr(36, 4), "data");
-    EXPECT_EQ(Le(wav, 40, 4), wav.size() - 44);
+    EXPECT_EQ(GetLE32(wav.data() + 40), wav.size() - 44);
     EXPECT_EQ((wav.size() - 44) % 4, 0u);
 }
 

@@ -13,6 +13,7 @@
 
 #include "gfx/font.h"
 #include "gfx/jpeg_fixture.h"
+#include "io/endian.h"
 
 inline void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
@@ -37,17 +38,16 @@ inline std::vector<uint8_t> PhotoJpeg(int width, int height, int r, int g, int b
 inline std::vector<uint8_t> SolidTga(int width, int height, uint32_t argb, bool border = false) {
     std::vector<uint8_t> f(18, 0);
     f[2] = 2;
-    f[12] = static_cast<uint8_t>(width);
-    f[13] = static_cast<uint8_t>(width >> 8);
-    f[14] = static_cast<uint8_t>(height);
-    f[15] = static_cast<uint8_t>(height >> 8);
+    PutLE16(&f[12], static_cast<uint32_t>(width));
+    PutLE16(&f[14], static_cast<uint32_t>(height));
     f[16] = 32;
     f[17] = 8;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const bool edge = border && (x == 0 || y == 0 || x == width - 1 || y == height - 1);
             const uint32_t v = edge ? 0u : argb;
-            for (int k = 0; k < 4; ++k) f.push_back(static_cast<uint8_t>(v >> (8 * k)));
+            f.resize(f.size() + 4);
+            PutLE32(&f[f.size() - 4], v);
         }
     }
     return f;

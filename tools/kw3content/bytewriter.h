@@ -6,16 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "io/endian.h"
+
 class bytewriter_c {
   public:
     void U8(unsigned v) { bytes.push_back(static_cast<uint8_t>(v)); }
     void U16(unsigned v) {
-        U8(v & 0xFF);
-        U8((v >> 8) & 0xFF);
+        bytes.resize(bytes.size() + 2);
+        PutU16(bytes.size() - 2, v);
     }
     void U32(uint32_t v) {
-        U16(v & 0xFFFF);
-        U16(v >> 16);
+        bytes.resize(bytes.size() + 4);
+        PutU32(bytes.size() - 4, v);
     }
     void U16BE(unsigned v) {
         U8((v >> 8) & 0xFF);
@@ -30,14 +32,8 @@ class bytewriter_c {
     void Align(size_t n) {
         while (bytes.size() % n != 0) U8(0);
     }
-    void PutU16(size_t at, unsigned v) {
-        bytes[at] = static_cast<uint8_t>(v & 0xFF);
-        bytes[at + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
-    }
-    void PutU32(size_t at, uint32_t v) {
-        PutU16(at, v & 0xFFFF);
-        PutU16(at + 2, v >> 16);
-    }
+    void PutU16(size_t at, unsigned v) { PutLE16(&bytes[at], v); }
+    void PutU32(size_t at, uint32_t v) { PutLE32(&bytes[at], v); }
     size_t Size() const { return bytes.size(); }
 
     std::vector<uint8_t> bytes;

@@ -9,6 +9,8 @@
 
 #include <jpeglib.h>
 
+#include "io/endian.h"
+
 static void WriteWhole(const std::string& path, const unsigned char* data, size_t size) {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
@@ -21,10 +23,8 @@ void WriteTGA(const std::string& path, const pixels_c& p) {
         throw std::runtime_error("picture size out of range for " + path);
     std::vector<unsigned char> out(18, 0);
     out[2] = 2;
-    out[12] = static_cast<unsigned char>(p.width & 0xFF);
-    out[13] = static_cast<unsigned char>(p.width >> 8);
-    out[14] = static_cast<unsigned char>(p.height & 0xFF);
-    out[15] = static_cast<unsigned char>(p.height >> 8);
+    PutLE16(&out[12], static_cast<uint32_t>(p.width));
+    PutLE16(&out[14], static_cast<uint32_t>(p.height));
     out[16] = 32;
     out[17] = 8;  // eight alpha bits; origin bottom-left, not interleaved
     out.reserve(18 + static_cast<size_t>(p.width) * p.height * 4);

@@ -17,6 +17,7 @@
 
 #include "app/errorlog.h"
 #include "common/toolargs.h"
+#include "io/archivewriter.h"
 #include "io/binfpaq.h"
 #include "io/dosfile.h"
 #include "io/paqencoder.h"
@@ -28,9 +29,9 @@ namespace {
 
 constexpr int EXIT_CHECK = 1;
 constexpr int EXIT_USAGE = TOOL_EXIT_USAGE;
-constexpr size_t KPAQ_NAME_MAX = 12;
-constexpr size_t PAK_NAME_MAX = 55;
-constexpr uint32_t PAK_HEADER_SIZE = 12;
+// Names shorter than their fields, so that each ends in a zero byte.
+constexpr size_t KPAQ_NAME_MAX = PAQ_NAME - 1;
+constexpr size_t PAK_NAME_MAX = PAK_NAME - 1;
 
 const char* const USAGE =
     "usage: kw3pack create OUT.paq|OUT.pak FILE...\n"
@@ -79,10 +80,6 @@ int Fail(const std::string& file, const std::string& what, int status = EXIT_CHE
     return status;
 }
 
-void Put32(uint8_t* p, uint32_t x) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(x >> (8 * i));
-}
-
 bool WriteAll(int fd, const void* data, size_t size) {
     const auto* p = static_cast<const uint8_t*>(data);
     while (size > 0) {
@@ -98,10 +95,31 @@ bool WriteAll(int fd, const void* data, size_t size) {
     return true;
 }
 
-// For filling in a header or directory once the rest is written.
-bool WriteAt(int fd, const void* data, size_t size, off_t at) {
-    return ::lseek(fd, at, SEEK_SET) == at && WriteAll(fd, data, size);
-}
+// An archive written to a file; false with errno set.
+class filesink_t : public archivesink {
+  public:
+    explicit filesink_t(int fd) : fd(fd) {}
+    bool write(const void* data, size_t size) override { return WriteAll(fd, data, size); }
+    // Leaves the file position where it was.
+    bool writeAt(uint64_t at, const void* data, size_t size) override {
+        const auto* p = static_cast<const uint8_t*>(data);
+        while (size > 0) {
+            const ssize_t w = ::pwrite(fd, p, size, static_cast<off_t>(at));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                if (w == 0) errno = EIO;
+                return false;
+            }
+            p += w;
+            at += static_cast<uint64_t>(w);
+            size -= static_cast<size_t>(w);
+        }
+        return true;
+    }
+
+  private:
+    int fd;
+};
 
 // Reads up to size bytes; fewer only at the end of the file.
 ssize_t ReadFull(int fd, void* data, size_t size) {
@@ -351,18 +369,15 @@ int Create(const std::string& out, const std::vector<std::string>& files) {
         ::close(dirfd);
         return Fail(path, why, status);
     };
-    // Members are written one at a time; the directory, whose sizes are known only
-    // afterwards, is filled in at the end.
-    uint64_t at = 0;
+    // Members are written one at a time; the writer fills in what describes them, whose
+    // sizes are known only afterwards, at the end.
     std::string failure;
     progress_t progress;
+    filesink_t sink(fd);
     if (format == format_t::KPAQ) {
-        std::vector<uint8_t> directory(PAQ_ENTRY_SIZE * inputs.size(), 0);
-        uint8_t header[8] = {'K', 'P', 'A', 'Q'};
-        Put32(header + 4, static_cast<uint32_t>(inputs.size()));
-        if (!WriteAll(fd, header, 8) || !WriteAll(fd, directory.data(), directory.size()))
+        paqwriter writer(sink);
+        if (!writer.begin(static_cast<uint32_t>(inputs.size())))
             failure = "cannot be written: " + Errno();
-        at = 8 + directory.size();
         std::vector<uint8_t> content, coded;
         for (size_t i = 0; i < inputs.size() && failure.empty(); ++i) {
             progress.Show(i + 1, inputs.size(), inputs[i].name);
@@ -383,29 +398,20 @@ int Create(const std::string& out, const std::vector<std::string>& files) {
                 content.size() <= static_cast<size_t>(PAQ_MEMBER_LIMIT) &&
                 EncodeMember(content.data(), static_cast<int32_t>(content.size()), coded);
             const std::vector<uint8_t>& stored = packed ? coded : content;
-            if (at + stored.size() > static_cast<uint64_t>(INT32_MAX)) {
+            if (writer.size() + stored.size() > static_cast<uint64_t>(INT32_MAX)) {
                 failure = "archive would be larger than 2 GB";
                 break;
             }
-            uint8_t* e = directory.data() + PAQ_ENTRY_SIZE * i;
-            std::memcpy(e, inputs[i].name.data(), inputs[i].name.size());
-            e[13] = packed ? PAQ_COMPRESSED : 0;
-            Put32(e + 14, static_cast<uint32_t>(at));
-            Put32(e + 18, static_cast<uint32_t>(stored.size()));
-            Put32(e + 22, static_cast<uint32_t>(content.size()));
-            if (!WriteAll(fd, stored.data(), stored.size())) {
+            if (!writer.add(inputs[i].name, packed ? PAQ_COMPRESSED : 0, stored.data(),
+                            static_cast<uint32_t>(stored.size()),
+                            static_cast<uint32_t>(content.size()))) {
                 failure = "cannot be written: " + Errno();
-                break;
             }
-            at += stored.size();
         }
-        if (failure.empty() && !WriteAt(fd, directory.data(), directory.size(), 8))
-            failure = "cannot be written: " + Errno();
+        if (failure.empty() && !writer.finish()) failure = "cannot be written: " + Errno();
     } else {
-        uint8_t header[PAK_HEADER_SIZE] = {'P', 'A', 'C', 'K'};
-        if (!WriteAll(fd, header, sizeof header)) failure = "cannot be written: " + Errno();
-        at = sizeof header;
-        std::vector<uint8_t> directory;
+        pakwriter writer(sink);
+        if (!writer.begin()) failure = "cannot be written: " + Errno();
         std::vector<uint8_t> chunk(1 << 20);
         for (size_t i = 0; i < inputs.size() && failure.empty(); ++i) {
             progress.Show(i + 1, inputs.size(), inputs[i].name);
@@ -413,15 +419,12 @@ int Create(const std::string& out, const std::vector<std::string>& files) {
             bool usage = false;
             if (std::string e = in.Open(inputs[i].path, usage); !e.empty())
                 return giveUp(inputs[i].path, e, usage ? EXIT_USAGE : EXIT_CHECK);
-            if (at + in.size + PAK_ENTRY_SIZE * inputs.size() > static_cast<uint64_t>(INT32_MAX)) {
+            if (writer.size() + in.size + PAK_ENTRY_SIZE * inputs.size() >
+                static_cast<uint64_t>(INT32_MAX)) {
                 failure = "archive would be larger than 2 GB";
                 break;
             }
-            uint8_t entry[PAK_ENTRY_SIZE] = {};
-            std::memcpy(entry, inputs[i].name.data(), inputs[i].name.size());
-            Put32(entry + 56, static_cast<uint32_t>(at));
-            Put32(entry + 60, static_cast<uint32_t>(in.size));
-            directory.insert(directory.end(), entry, entry + PAK_ENTRY_SIZE);
+            writer.add(inputs[i].name, static_cast<uint32_t>(in.size));
             uint64_t left = in.size;
             while (left > 0 && failure.empty()) {
                 const size_t want = static_cast<size_t>(std::min<uint64_t>(left, chunk.size()));
@@ -429,17 +432,11 @@ int Create(const std::string& out, const std::vector<std::string>& files) {
                     return giveUp(inputs[i].path, "cannot be read whole: it changed or failed",
                                   EXIT_CHECK);
                 }
-                if (!WriteAll(fd, chunk.data(), want)) failure = "cannot be written: " + Errno();
+                if (!writer.append(chunk.data(), want)) failure = "cannot be written: " + Errno();
                 left -= want;
             }
-            at += in.size;
         }
-        Put32(header + 4, static_cast<uint32_t>(at));
-        Put32(header + 8, static_cast<uint32_t>(directory.size()));
-        if (failure.empty() && (!WriteAll(fd, directory.data(), directory.size()) ||
-                                !WriteAt(fd, header, sizeof header, 0))) {
-            failure = "cannot be written: " + Errno();
-        }
+        if (failure.empty() && !writer.finish()) failure = "cannot be written: " + Errno();
     }
     if (failure.empty() && !file.Commit(true)) failure = "cannot be written: " + Errno();
     file.Abandon();
@@ -574,9 +571,11 @@ int List(const std::string& path) {
 // The header is read again from the archive the reader holds open.
 std::string CheckPakDirectory(int64_t length) {
     if (length < PAK_HEADER_SIZE) return "shorter than a PAK header";
-    pakArchiveFile.seek(4);
-    const uint64_t offset = pakArchiveFile.getU32();
-    const uint64_t size = pakArchiveFile.getU32();
+    pakheader_t header{};
+    pakArchiveFile.seek(0);
+    pakArchiveFile.read(&header, sizeof header);
+    const uint64_t offset = header.DirectoryOffset();
+    const uint64_t size = header.DirectorySize();
     if (size % PAK_ENTRY_SIZE != 0) {
         return "directory of " + std::to_string(size) + " bytes is not a whole number of " +
                std::to_string(PAK_ENTRY_SIZE) + "-byte entries";
