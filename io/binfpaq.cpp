@@ -318,7 +318,7 @@ class decoder_t {
                 const uint32_t was = table[hash] - base;
                 predicted = was < limit ? static_cast<int32_t>(was) : -1;
                 if (predicted < 0) {
-                    ReportError(2, MODULE, "hashlookup failed");
+                    ReportError(ERR_FAILURE, MODULE, "hashlookup failed");
                     return false;
                 }
             }
@@ -480,7 +480,7 @@ class decoder_t {
                 return remaining * length == room;
             }
             default:  // a match before anything was produced has no prediction
-                ReportError(2, MODULE, "hashlookup failed");
+                ReportError(ERR_FAILURE, MODULE, "hashlookup failed");
                 return false;
         }
     }
@@ -543,15 +543,16 @@ int paq::setArchive(binfile* newArchive) {
     releaseDirectory();
     archive = newArchive;
     if (!archive || archive->seek(0) != 0) {
-        ReportError(1, MODULE, "paq::setArchive: ERROR - archive file is not seekable");
+        ReportError(ERR_WARNING, MODULE, "paq::setArchive: ERROR - archive file is not seekable");
         return 0;
     }
     if (archive->read(header, 8) < 8) {
-        ReportError(1, MODULE, "paq::setArchive: ERROR - could not read archive header");
+        ReportError(ERR_WARNING, MODULE, "paq::setArchive: ERROR - could not read archive header");
         return 0;
     }
     if (std::memcmp(header, "KPAQ", 4) != 0) {
-        ReportError(1, MODULE, "paq::setArchive: ERROR - file doesn't seem to be in PAQ format");
+        ReportError(ERR_WARNING, MODULE,
+                    "paq::setArchive: ERROR - file doesn't seem to be in PAQ format");
         return 0;
     }
     const uint32_t count = Le32(header + 4);
@@ -559,19 +560,22 @@ int paq::setArchive(binfile* newArchive) {
     // memory for it first would let a damaged count allocate without bound.
     const int64_t room = int64_t{archive->control(CTL_LENGTH, nullptr, 0)} - 8;
     if (count == 0 || int64_t{count} * PAQ_ENTRY_SIZE > room) {
-        ReportError(1, MODULE, "paq::setArchive: ERROR - couldn't read archive directory");
+        ReportError(ERR_WARNING, MODULE,
+                    "paq::setArchive: ERROR - couldn't read archive directory");
         return 0;
     }
     directory = new (std::nothrow) paqentry_t[count + 1];
     if (!directory) {
-        ReportError(1, MODULE, "paq::setArchive: ERROR - couldn't allocate directory structures");
+        ReportError(ERR_WARNING, MODULE,
+                    "paq::setArchive: ERROR - couldn't allocate directory structures");
         return 0;
     }
     std::memset(directory, 0, sizeof(paqentry_t) * (count + 1));
     const int32_t bytes = static_cast<int32_t>(count) * PAQ_ENTRY_SIZE;
     if (archive->read(directory, bytes) < bytes) {
         releaseDirectory();
-        ReportError(1, MODULE, "paq::setArchive: ERROR - couldn't read archive directory");
+        ReportError(ERR_WARNING, MODULE,
+                    "paq::setArchive: ERROR - couldn't read archive directory");
         return 0;
     }
     entryCount = static_cast<int32_t>(count);
@@ -596,7 +600,7 @@ int paq::openMember(const char* name) {
         return adopt(content, got);
     }
     if (!archiveValid) {
-        ReportError(2, MODULE, "file %s not found!", name);
+        ReportError(ERR_FAILURE, MODULE, "file %s not found!", name);
         return -1;
     }
     char wanted[PAQ_NAME + 1] = {};
@@ -623,7 +627,7 @@ int paq::openEntry(int32_t index) {
     // address, cannot be served whole.
     if (offset > archiveLength || storedSize > archiveLength - offset ||
         (compressed && size > static_cast<uint32_t>(PAQ_MEMBER_LIMIT))) {
-        ReportError(2, MODULE, "failed. just FAILED.");
+        ReportError(ERR_FAILURE, MODULE, "failed. just FAILED.");
         return -1;
     }
     storedData = new (std::nothrow) uint8_t[storedSize > 0 ? storedSize : 1];
@@ -632,7 +636,7 @@ int paq::openEntry(int32_t index) {
     if (archive->seek(static_cast<int32_t>(offset)) != static_cast<int32_t>(offset) ||
         archive->read(storedData, want) != want) {
         releaseContent();
-        ReportError(2, MODULE, "failed. just FAILED.");
+        ReportError(ERR_FAILURE, MODULE, "failed. just FAILED.");
         return -1;
     }
     if (compressed) {
@@ -643,7 +647,7 @@ int paq::openEntry(int32_t index) {
         storedData = nullptr;
         if (!decoded) {
             delete[] content;
-            ReportError(2, MODULE, "failed. just FAILED.");
+            ReportError(ERR_FAILURE, MODULE, "failed. just FAILED.");
             return -1;
         }
         return adopt(content, contentSize);
@@ -736,7 +740,7 @@ int LoadPakDirectory() {
 void OpenPaqArchive() {
     if (paqArchiveFile.open("kw3.paq", 2) != 0) {
         paqPresent = 0;
-        ReportError(1, "main", "kw3.paq is missing or corrupted!");
+        ReportError(ERR_WARNING, "main", "kw3.paq is missing or corrupted!");
         return;
     }
     paqPresent = 1;

@@ -60,7 +60,7 @@ void InitSound() {
     settings.bufferLength = 65536;
     settings.secondLength = 61440;
     if (!soundKit->init(settings)) {
-        ReportError(3, "InitSound()", "IMS-init-failure");
+        ReportError(ERR_FATAL, "InitSound()", "IMS-init-failure");
         return;
     }
     soundReady = 1;

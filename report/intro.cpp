@@ -168,7 +168,7 @@ image_c* LoadIntroPicture(const char* name) {
     if (!picture || (picture->width == INTRO_WIDTH && picture->height == INTRO_HEIGHT)) {
         return picture;
     }
-    ReportError(0, "PlayIntro()", "%s is %dx%d, shown as 640x480", name,
+    ReportError(ERR_NOTE, "PlayIntro()", "%s is %dx%d, shown as 640x480", name,
                 static_cast<int>(picture->width), static_cast<int>(picture->height));
     image_c* fitted = new (std::nothrow) image_c(INTRO_WIDTH, INTRO_HEIGHT, 32);
     if (fitted && fitted->pixels) {

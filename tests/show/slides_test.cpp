@@ -259,7 +259,7 @@ TEST_F(SlideScreen, MissingPhotographKeepsTheSlideButChangesTheSong) {
     EXPECT_EQ(ShowSlide(8), 0);
     EXPECT_EQ(wantedSong, 1);
     ASSERT_EQ(ErrorLogCount(), 1);
-    EXPECT_EQ(ErrorLogEntry(0).level, 2);
+    EXPECT_EQ(ErrorLogEntry(0).level, ERR_FAILURE);
     EXPECT_STREQ(ErrorLogEntry(0).module, "LoadJPG(char*);");
     EXPECT_STREQ(ErrorLogEntry(0).message, "unable to open 004.JPG");
     ExpectPictureShown("100.JPG");
