@@ -14,6 +14,7 @@
 #include "gfx/jpeg_fixture.h"
 #include "report/slides.h"
 #include "support/subprocess.h"
+#include "support/testdir.h"
 
 namespace fs = std::filesystem;
 
@@ -64,9 +65,7 @@ class ShowOnSim : public ::testing::Test {
         ASSERT_FALSE(dir.empty());
         fs::copy_file(BUILD / "kw3.paq", dir / "kw3.paq");
     }
-    void TearDown() override {
-        if (!dir.empty()) fs::remove_all(dir);
-    }
+    void TearDown() override { RemoveTestFolder(dir.string()); }
 
     // The script's times count from the show's start: a click cuts the intro's smear short,
     // after which the intro's fixed remainder ends well before kShowStart. A key after the
