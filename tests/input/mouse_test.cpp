@@ -3,13 +3,13 @@
 // and with padded scan lines, and the driver's absence.
 #include <cstring>
 
-#include "display/pc_fixture.h"
 #include "gfx/image.h"
 #include "input/imagebutton.h"
 #include "platform/inputscript.h"
 #include "platform/machine.h"
 #include "platform/mousedrv.h"
 #include "support/events.h"
+#include "support/pc_fixture.h"
 
 namespace {
 

@@ -22,9 +22,9 @@
 #include "platform/sim/host_sim.h"
 #include "platform/sim/stage.h"
 #include "report/show.h"
+#include "report/show_assets.h"
+#include "report/show_fixture.h"
 #include "report/slides.h"
-#include "show/show_assets.h"
-#include "show/show_fixture.h"
 #include "support/testdir.h"
 
 namespace {

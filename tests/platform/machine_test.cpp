@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "display/pc_fixture.h"
 #include "platform/capture.h"
 #include "platform/host.h"
 #include "platform/idle.h"
@@ -16,6 +15,7 @@
 #include "platform/sim/host_sim.h"
 #include "platform/vbe.h"
 #include "platform/vga.h"
+#include "support/pc_fixture.h"
 #include "support/testdir.h"
 
 namespace {
