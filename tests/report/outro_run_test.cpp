@@ -240,6 +240,9 @@ TEST_F(OutroRun, ASilenceDuringTheTintIsNotWaitedFor) {
     const int64_t start = machine::sim::Now_ns();
     machine::ResetInput(start);
     ASSERT_EQ(machine::ParseInputScript("5.0 key space\n", "keys"), 0);
+    // Past the hand-over no frame is looked at; a coarser clock step makes fewer of them.
+    extras::snapshots_t at({});
+    at.DoAt(1.5, [] { machine::sim::SetStep_ns(10'000'000); });
     PlayOutro();
     EXPECT_NEAR(extras::SecondsSince(start), 7.0, 0.3) << "2 s of fade after the key";
     EXPECT_TRUE(AllWhite());
