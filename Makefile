@@ -96,8 +96,15 @@ PORT ?= 8000
 serve-web: web
 	node tests/web/server.mjs build-web/site $(PORT)
 
+# Every benchmark runs even when one fails; the failed ones are named and fail the target.
 bench: build
-	@for b in build/bench/bench_*; do [ -x "$$b" ] && "$$b" --benchmark_counters_tabular=true; done; true
+	@ran=0; failed=; \
+	for b in build/bench/bench_*; do \
+	    [ -x "$$b" ] || continue; ran=1; \
+	    "$$b" --benchmark_counters_tabular=true || failed="$$failed $${b##*/}"; \
+	done; \
+	if [ $$ran = 0 ]; then echo "bench: no benchmark in build/bench" >&2; exit 1; fi; \
+	if [ -n "$$failed" ]; then echo "bench: failed:$$failed" >&2; exit 1; fi
 
 clean:
 	rm -rf build build-asan build-fuzz build-package build-web

@@ -14,19 +14,19 @@ logentry_t errorLog[ERRORLOG_ENTRIES];
 volatile int errorCount = 0;
 volatile int droppedMaxLevel = 0;
 
-const char* Prefix(int level) {
+const char* Prefix(errorlevel_t level) {
     switch (level) {
-        case 0: return "        ";
-        case 1: return "WARNING:";
-        case 2: return "FAILURE:";
-        case 3: return "FATAL  :";
+        case ERR_NOTE: return "        ";
+        case ERR_WARNING: return "WARNING:";
+        case ERR_FAILURE: return "FAILURE:";
+        case ERR_FATAL: return "FATAL  :";
         default: return "UNKNOWN:";
     }
 }
 
 }  // namespace
 
-void ReportError(int level, const char* module, const char* format, ...) {
+void ReportError(errorlevel_t level, const char* module, const char* format, ...) {
     const int index = errorCount;
     if (index >= ERRORLOG_ENTRIES) {
         // A full log keeps its entries; a dropped fatal error must still end the run with

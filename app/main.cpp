@@ -15,8 +15,8 @@ int main(int argc, char** argv) {
     InitBlendTables();
     ParseCommandLine();
     InitSound();  // runs even after a fatal command line
-    if (MaxErrorLevel() >= 2) {
-        ReportError(0, "main", "aborting!");
+    if (MaxErrorLevel() >= ERR_FAILURE) {
+        ReportError(ERR_NOTE, "main", "aborting!");
         Shutdown();
     }
     StartUp();

@@ -104,10 +104,10 @@ int ParseOptionText(const char* text) {
             at = ValueEnd(text, value);
             forcedBpp = Decimal(text + value, at - value);
             if (forcedBpp == 15 || forcedBpp == 16 || forcedBpp == 32) {
-                ReportError(0, "main", "bpp forced to %d", forcedBpp);
+                ReportError(ERR_NOTE, "main", "bpp forced to %d", forcedBpp);
                 continue;
             }
-            ReportError(3, "main", "bpp must be 15/16/32!");
+            ReportError(ERR_FATAL, "main", "bpp must be 15/16/32!");
             return at;
         }
         if (HasPrefix(rest, "nosound")) {
@@ -126,7 +126,7 @@ int ParseOptionText(const char* text) {
             posingSeconds = Decimal(text + value, at - value);
             continue;
         }
-        ReportError(3, "main", "unknown parameter");
+        ReportError(ERR_FATAL, "main", "unknown parameter");
         return at;
     }
     return at;

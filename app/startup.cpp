@@ -32,7 +32,7 @@ namespace {
 bool shuttingDown = false;
 
 [[noreturn]] void StopWith(const char* note) {
-    ReportError(0, "main", "%s", note);
+    ReportError(ERR_NOTE, "main", "%s", note);
     Shutdown();
 }
 
@@ -46,13 +46,13 @@ void BreakHandler() {
 void StartUp() {
     FreeFont();  // the font picture pointer starts out null
 
-    if (!LoadPakDirectory()) ReportError(1, "main", "kw3.pak is missing or corrupted!");
+    if (!LoadPakDirectory()) ReportError(ERR_WARNING, "main", "kw3.pak is missing or corrupted!");
     OpenPaqArchive();
 
     startupStage = 1;
     vesa = new (std::nothrow) vesa_c;
     startupStage = 2;
-    if (MaxErrorLevel() >= 2) StopWith("vesa_c init failed!");
+    if (MaxErrorLevel() >= ERR_FAILURE) StopWith("vesa_c init failed!");
 
     static const int depths[] = {32, 16, 15};
     bool modeSet = false;
@@ -63,30 +63,30 @@ void StartUp() {
             break;
         }
         switch (depth) {
-            case 32: ReportError(1, "main", "SetMode %dx%dx32 failed!", 640, 480); break;
-            case 16: ReportError(1, "main", "SetMode %dx%dx16 failed!", 640, 480); break;
-            default: ReportError(1, "main", "SetMode %dx%dx15 failed!", 640, 480); break;
+            case 32: ReportError(ERR_WARNING, "main", "SetMode %dx%dx32 failed!", 640, 480); break;
+            case 16: ReportError(ERR_WARNING, "main", "SetMode %dx%dx16 failed!", 640, 480); break;
+            default: ReportError(ERR_WARNING, "main", "SetMode %dx%dx15 failed!", 640, 480); break;
         }
     }
     if (!modeSet) {
-        ReportError(3, "main", "no usable mode found!");
+        ReportError(ERR_FATAL, "main", "no usable mode found!");
         Shutdown();
     }
 
     cursorBuffer = new (std::nothrow) uint8_t[CURSOR_BUFFER_SIZE];
 
     mouse = new (std::nothrow) mouse_c;
-    if (MaxErrorLevel() >= 2) StopWith("mouse init failed!");
+    if (MaxErrorLevel() >= ERR_FAILURE) StopWith("mouse init failed!");
 
     cursorImage = LoadTGA("mouse.tga");
-    if (MaxErrorLevel() >= 2) StopWith("mouse tga load failed!");
+    if (MaxErrorLevel() >= ERR_FAILURE) StopWith("mouse tga load failed!");
 
     InitFont();
-    if (MaxErrorLevel() >= 2) StopWith("font init failed!");
+    if (MaxErrorLevel() >= ERR_FAILURE) StopWith("font init failed!");
 
     eventManager = new (std::nothrow) eventmanager_c;
     if (!eventManager) {
-        ReportError(2, "main", "event manager creation failed!");
+        ReportError(ERR_FAILURE, "main", "event manager creation failed!");
         Shutdown();
     }
 

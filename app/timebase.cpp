@@ -20,7 +20,7 @@ int32_t FineTime() { return ims::Timer(); }
 
 int32_t GetTime() { return fineTimeUsers > 0 ? FineTime() : CoarseTime(); }
 
-int32_t ScaleElapsed(int32_t now, int32_t start, int32_t rate) {
+int32_t ElapsedScaledAt(int32_t now, int32_t start, int32_t rate) {
     // The difference wraps as the 32-bit clock does, so an interval across the wrap is
     // still right; the product needs at most 62 bits.
     const auto diff = static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(start));
@@ -30,4 +30,6 @@ int32_t ScaleElapsed(int32_t now, int32_t start, int32_t rate) {
     return static_cast<int32_t>(scaled);
 }
 
-int32_t ElapsedScaled(int32_t start, int32_t rate) { return ScaleElapsed(GetTime(), start, rate); }
+int32_t ElapsedScaled(int32_t start, int32_t rate) {
+    return ElapsedScaledAt(GetTime(), start, rate);
+}

@@ -12,5 +12,6 @@ int32_t GetTime();
 // units since start. Never overflows; a result beyond 32 bits is held at the nearest limit.
 int32_t ElapsedScaled(int32_t start, int32_t rate);
 
-// The same arithmetic on a given reading, for callers that already hold the time.
-int32_t ScaleElapsed(int32_t now, int32_t start, int32_t rate);
+// The same arithmetic at a given reading now instead of the clock, for callers that already
+// hold the time.
+int32_t ElapsedScaledAt(int32_t now, int32_t start, int32_t rate);

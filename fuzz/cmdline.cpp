@@ -24,10 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (text[0] == ' ' || (length > 0 && text[length - 1] == ' ')) std::abort();
     if (std::strstr(text, "  ")) std::abort();
     for (int i = 0; i < ErrorLogCount(); ++i) {
-        const int level = ErrorLogEntry(i).level;
-        if (level != 0 && level != 3) std::abort();
+        const errorlevel_t level = ErrorLogEntry(i).level;
+        if (level != ERR_NOTE && level != ERR_FATAL) std::abort();
         // Reading stops at the first fatal entry.
-        if (level == 3 && i != ErrorLogCount() - 1) std::abort();
+        if (level == ERR_FATAL && i != ErrorLogCount() - 1) std::abort();
     }
     return 0;
 }

@@ -103,7 +103,7 @@ void InitBlendTables() {
     if (!blendBlock) {
         blendBlock = new (std::nothrow) uint8_t[BLEND_BLOCK_SIZE];
         if (!blendBlock) {
-            ReportError(3, "InitBlendTables()", "not enough memory for the blend tables");
+            ReportError(ERR_FATAL, "InitBlendTables()", "not enough memory for the blend tables");
             return;
         }
     }
@@ -116,7 +116,7 @@ void InitBlendTables() {
     if (!fadeTable) {
         fadeTable = new (std::nothrow) int16_t[FADE_TABLE_ENTRIES];
         if (!fadeTable) {
-            ReportError(3, "InitBlendTables()", "not enough memory for the blend tables");
+            ReportError(ERR_FATAL, "InitBlendTables()", "not enough memory for the blend tables");
             return;
         }
         std::memset(fadeTable, 0, FADE_TABLE_ENTRIES * sizeof(int16_t));

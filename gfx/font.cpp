@@ -59,7 +59,7 @@ void SetFontImage(image_c* picture) {
     fontImage = picture;
     if (!fontImage) return;
     if (fontImage->height < FONT_GLYPHS * FONT_LINE_HEIGHT) {
-        ReportError(1, "InitFont()", "font.tga has %d rows, not the %d of %d glyphs",
+        ReportError(ERR_WARNING, "InitFont()", "font.tga has %d rows, not the %d of %d glyphs",
                     fontImage->height, FONT_GLYPHS * FONT_LINE_HEIGHT, FONT_GLYPHS);
     }
     for (int c = 0; c < 256; ++c) {

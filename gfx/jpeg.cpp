@@ -88,13 +88,13 @@ void TermSource(j_decompress_ptr) {}
 bool Acceptable(const jpeg_decompress_struct& cinfo) {
     const int64_t bytes = int64_t{cinfo.image_width} * cinfo.image_height * 4;
     if (bytes > JPEG_MAX_PICTURE_BYTES) {
-        ReportError(2, "LoadJPG(binfile&)", "picture too large (%ux%u)", cinfo.image_width,
-                    cinfo.image_height);
+        ReportError(ERR_FAILURE, "LoadJPG(binfile&)", "picture too large (%ux%u)",
+                    cinfo.image_width, cinfo.image_height);
         return false;
     }
     // Colour and greyscale come out as RGB and one grey channel; CMYK has no RGB output.
     if (cinfo.out_color_space != JCS_RGB && cinfo.out_color_space != JCS_GRAYSCALE) {
-        ReportError(2, "LoadJPG(binfile&)", "unsupported colour space (%d components)",
+        ReportError(ERR_FAILURE, "LoadJPG(binfile&)", "unsupported colour space (%d components)",
                     cinfo.num_components);
         return false;
     }
@@ -240,7 +240,7 @@ image_c* Decode(jpeg_job_t* job) {
 void JpegLogMessage(j_common_ptr cinfo) {
     char text[JMSG_LENGTH_MAX];
     (*cinfo->err->format_message)(cinfo, text);
-    ReportError(2, "jpeg decompression", "%s", text);
+    ReportError(ERR_FAILURE, "jpeg decompression", "%s", text);
 }
 
 void JpegErrorExit(j_common_ptr cinfo) {
@@ -271,7 +271,7 @@ void jpeg_binfile_src(j_decompress_ptr cinfo, binfile* stream) {
 image_c* LoadJPG(const char* name) {
     binfile* stream = OpenAsset(name);
     if (!stream) {
-        ReportError(2, "LoadJPG(char*);", "unable to open %s", name);
+        ReportError(ERR_FAILURE, "LoadJPG(char*);", "unable to open %s", name);
         return nullptr;
     }
     stream->control(CTL_SETBUFFER, nullptr, 65536);

@@ -32,7 +32,7 @@ void SkipIdField(binfile& stream, int32_t length) {
 image_c* LoadTGA(const char* name) {
     binfile* stream = OpenAsset(name);
     if (!stream) {
-        ReportError(2, "LoadTGA(char*);", "unable to open %s", name);
+        ReportError(ERR_FAILURE, "LoadTGA(char*);", "unable to open %s", name);
         return nullptr;
     }
     stream->control(CTL_SETBUFFER, nullptr, 65536);
@@ -44,7 +44,7 @@ image_c* LoadTGA(const char* name) {
 image_c* LoadTGA(binfile& stream) {
     uint8_t header[TGA_HEADER_SIZE];
     if (stream.read(header, TGA_HEADER_SIZE) < TGA_HEADER_SIZE) {
-        ReportError(2, FROM_STREAM, "header read error");
+        ReportError(ERR_FAILURE, FROM_STREAM, "header read error");
         return nullptr;
     }
     const int32_t idLength = header[0];
@@ -52,21 +52,21 @@ image_c* LoadTGA(binfile& stream) {
     const int32_t height = GetLE16(header + 14);
     const int32_t depth = header[16];
     if (header[1] != 0) {
-        ReportError(2, FROM_STREAM, "not a truecolor tga");
+        ReportError(ERR_FAILURE, FROM_STREAM, "not a truecolor tga");
         return nullptr;
     }
     if (header[2] != 2) {
-        ReportError(2, FROM_STREAM, "not an uncompressed tga");
+        ReportError(ERR_FAILURE, FROM_STREAM, "not an uncompressed tga");
         return nullptr;
     }
     if (depth != 24 && depth != 32) {
-        ReportError(2, FROM_STREAM, "bpp (%d) not 24 or 32", depth);
+        ReportError(ERR_FAILURE, FROM_STREAM, "bpp (%d) not 24 or 32", depth);
         return nullptr;
     }
     // Bit 5, the origin, is ignored on purpose: the first row in the file is always the
     // bottom one.
     if (header[17] & 0xC0) {
-        ReportError(2, FROM_STREAM, "tga is interleaved");
+        ReportError(ERR_FAILURE, FROM_STREAM, "tga is interleaved");
         return nullptr;
     }
     SkipIdField(stream, idLength);
@@ -76,14 +76,14 @@ image_c* LoadTGA(binfile& stream) {
     const int32_t bytesPerPixel = depth / 8;
     const int64_t pixelBytes = int64_t{width} * height * bytesPerPixel;
     if ((stream.getMode() & BF_SEEK) && pixelBytes > stream.control(CTL_LEFT, nullptr, 0)) {
-        ReportError(2, FROM_STREAM, "error while reading");
+        ReportError(ERR_FAILURE, FROM_STREAM, "error while reading");
         return nullptr;
     }
 
     image_c* picture = new (std::nothrow) image_c(width, height, 32);
     if (!picture || (!picture->pixels && width > 0 && height > 0)) {
         delete picture;
-        ReportError(2, FROM_STREAM, "out of memory for a %dx%d picture", width, height);
+        ReportError(ERR_FAILURE, FROM_STREAM, "out of memory for a %dx%d picture", width, height);
         return nullptr;
     }
 
@@ -91,7 +91,7 @@ image_c* LoadTGA(binfile& stream) {
         uint8_t* p = picture->pixels + static_cast<size_t>(height - 1 - i) * width * 4;
         for (int32_t x = 0; x < width; ++x, p += 4) {
             if (stream.read(p, bytesPerPixel) < bytesPerPixel) {
-                ReportError(2, FROM_STREAM, "error while reading");
+                ReportError(ERR_FAILURE, FROM_STREAM, "error while reading");
                 delete picture;
                 return nullptr;
             }

@@ -25,7 +25,7 @@ vesa_c::vesa_c() {
     uint16_t selector = 0;
     const int segment = machine::DpmiAllocDosMemory(512 / 16 + 1, &selector);
     if (segment == -1) {
-        ReportError(2, "vesa_c::vesa_c()", "error allocating dos memory.");
+        ReportError(ERR_FAILURE, "vesa_c::vesa_c()", "error allocating dos memory.");
         return;
     }
     dosBlock = static_cast<int32_t>(static_cast<uint32_t>(segment) << 16 | selector);
@@ -37,12 +37,12 @@ vesa_c::vesa_c() {
     regs.es = static_cast<uint16_t>(segment);
     regs.edi = 0;
     if (machine::DpmiSimulateRealModeInterrupt(0x10, &regs) != 0) {
-        ReportError(2, "vesa_c::vesa_c()", "error while generating dos-interrupt.");
+        ReportError(ERR_FAILURE, "vesa_c::vesa_c()", "error while generating dos-interrupt.");
         ReleaseDosBlock();
         return;
     }
     if (machine::AX(regs) != VBE_SUCCESS) {
-        ReportError(2, "vesa_c::vesa_c()", "vesa function 00h failed, result: ax==0x%04x",
+        ReportError(ERR_FAILURE, "vesa_c::vesa_c()", "vesa function 00h failed, result: ax==0x%04x",
                     machine::AX(regs));
         ReleaseDosBlock();
         return;
@@ -54,13 +54,14 @@ vesa_c::vesa_c() {
         const void* end = std::memchr(info, 0, sizeof info);
         const int length = end ? static_cast<int>(static_cast<const uint8_t*>(end) - info)
                                : static_cast<int>(sizeof info);
-        ReportError(2, "vesa_c::vesa_c()", "error: VESASignature: %.*s", length,
+        ReportError(ERR_FAILURE, "vesa_c::vesa_c()", "error: VESASignature: %.*s", length,
                     reinterpret_cast<const char*>(info));
         ReleaseDosBlock();
         return;
     }
     if (GetLE16(info + 4) < 0x0200) {
-        ReportError(1, "vesa_c::vesa_c()", "VBE Version is below 2.0! Use SDD/UNIVBE/...!");
+        ReportError(ERR_WARNING, "vesa_c::vesa_c()",
+                    "VBE Version is below 2.0! Use SDD/UNIVBE/...!");
     }
 
     const uint32_t listPointer = GetLE32(info + 14);
@@ -104,7 +105,7 @@ void vesa_c::AddMode(int mode) {
     uint16_t selector = 0;
     const int segment = machine::DpmiAllocDosMemory(256 / 16 + 1, &selector);
     if (segment == -1) {
-        ReportError(2, "vesa_c::AddMode()", "error allocating dos memory.");
+        ReportError(ERR_FAILURE, "vesa_c::AddMode()", "error allocating dos memory.");
         return;
     }
     machine::realregs_t regs;
@@ -113,12 +114,12 @@ void vesa_c::AddMode(int mode) {
     regs.es = regs.ds = static_cast<uint16_t>(segment);
     regs.edi = 0;
     if (machine::DpmiSimulateRealModeInterrupt(0x10, &regs) != 0) {
-        ReportError(2, "vesa_c::AddMode()", "error while generating dos-interrupt.");
+        ReportError(ERR_FAILURE, "vesa_c::AddMode()", "error while generating dos-interrupt.");
     } else if (machine::AX(regs) == VBE_SUCCESS) {
         machine::DosMemGet(static_cast<uint32_t>(segment) * 16, 256, modeInfo[mode]);
         modePresent[mode] = 1;
     } else if (machine::AX(regs) != VBE_FAILED) {
-        ReportError(2, "vesa_c::AddMode()", "returned %x", machine::AX(regs));
+        ReportError(ERR_FAILURE, "vesa_c::AddMode()", "returned %x", machine::AX(regs));
     }
     machine::DpmiFreeDosMemory(selector);
 }
@@ -136,7 +137,7 @@ int vesa_c::SetModeDirect(int mode) {
 
     if (frameBuffer) {
         if (machine::DpmiUnmapPhysical(reinterpret_cast<uintptr_t>(frameBuffer)) != 0) {
-            ReportError(1, "vesa_c::SetModeDirect()", "unmap memory failed!");
+            ReportError(ERR_WARNING, "vesa_c::SetModeDirect()", "unmap memory failed!");
         }
     }
     // Released: the screen must not write through the old mapping should this mode fail.
@@ -145,7 +146,8 @@ int vesa_c::SetModeDirect(int mode) {
 
     const uint32_t physical = ModeDword(mode, VBE_PHYSBASEPTR);
     if (physical == 0) {
-        ReportError(2, "vesa_c::SetModeDirect()", "physmemptr of mode 0x%x is zero", mode);
+        ReportError(ERR_FAILURE, "vesa_c::SetModeDirect()", "physmemptr of mode 0x%x is zero",
+                    mode);
         return 0;
     }
     const int bits = modeInfo[mode][VBE_BITSPERPIXEL];
@@ -154,7 +156,7 @@ int vesa_c::SetModeDirect(int mode) {
     const int h = ModeWord(mode, VBE_YRESOLUTION);
     uintptr_t linear = 0;
     if (machine::DpmiMapPhysical(physical, static_cast<uint32_t>(w * h * bytes), &linear) != 0) {
-        ReportError(2, "vesa_c::SetModeDirect()", "map memory failed!");
+        ReportError(ERR_FAILURE, "vesa_c::SetModeDirect()", "map memory failed!");
         linear = 0;
     }
     frameBuffer = reinterpret_cast<uint8_t*>(linear);

@@ -168,7 +168,7 @@ mouse_c::mouse_c() {
     CallDriver(regs);
     cursor.present = machine::AX(regs) == 0xFFFF;
     if (!cursor.present) {
-        ReportError(1, "mouse_c::mouse_c()", "Mouse NOT installed...");
+        ReportError(ERR_WARNING, "mouse_c::mouse_c()", "Mouse NOT installed...");
         return;
     }
 
@@ -177,13 +177,13 @@ mouse_c::mouse_c() {
             0 ||
         machine::DpmiLockLinearRegion(reinterpret_cast<const void*>(&MouseEntry), kCodeRegion) !=
             0) {
-        ReportError(2, "mouse_c::mouse_c()", "lock failed!");
+        ReportError(ERR_FAILURE, "mouse_c::mouse_c()", "lock failed!");
         return;
     }
 
     if (machine::DpmiAllocRealModeCallback(MouseEntry, &cursor.callbackSegment,
                                            &cursor.callbackOffset) != 0) {
-        ReportError(2, "mouse_c::mouse_c()", "no real-mode callback for the handler!");
+        ReportError(ERR_FAILURE, "mouse_c::mouse_c()", "no real-mode callback for the handler!");
         return;
     }
     regs = machine::realregs_t{};
@@ -221,7 +221,8 @@ void mouse_c::SetCursor(const uint32_t* newPixels, int w, int h, int hx, int hy)
     if (cursor.drawn) Restore();
     cursor.drawn = false;
     if (w < 0 || h < 0 || static_cast<int64_t>(w) * h > CURSOR_MAX_PIXELS) {
-        ReportError(1, "mouse_c::SetCursor()", "cursor of %dx%d does not fit the save-under", w, h);
+        ReportError(ERR_WARNING, "mouse_c::SetCursor()",
+                    "cursor of %dx%d does not fit the save-under", w, h);
         newPixels = nullptr;
         w = h = 0;
     }

@@ -30,7 +30,8 @@ ringbufferclass::ringbufferclass(int requestedSize) {
         storage = Allocate(size);
     }
     if (size != requestedSize) {
-        ReportError(1, "ring", "only %d b buffer allocated! (%d req.)", size, requestedSize);
+        ReportError(ERR_WARNING, "ring", "only %d b buffer allocated! (%d req.)", size,
+                    requestedSize);
     }
     // Nothing obtained holds nothing: Count stays 0 and every Put is refused.
     if (!storage) size = 0;
@@ -61,7 +62,7 @@ int ringbufferclass::Space() const {
 // Runs in the mouse handler: no allocation, no library call, no lock.
 void ringbufferclass::Put(const void* source, int length) {
     if (length > Space()) {
-        ReportError(2, "ringbufferclass::Put()", "overflow!");
+        ReportError(ERR_FAILURE, "ringbufferclass::Put()", "overflow!");
         return;
     }
     if (length < 0) return;
@@ -92,7 +93,7 @@ void ringbufferclass::CopyOut(void* destination, int length, int32_t r) const {
 
 void ringbufferclass::Get(void* destination, int length) {
     if (Count() < length) {
-        ReportError(2, "ringbufferclass::Get()", "underflow!");
+        ReportError(ERR_FAILURE, "ringbufferclass::Get()", "underflow!");
         return;
     }
     if (length <= 0) return;
@@ -104,7 +105,7 @@ void ringbufferclass::Get(void* destination, int length) {
 
 void ringbufferclass::Peek(void* destination, int length) {
     if (Count() < length) {
-        ReportError(2, "ringbufferclass::Peek()", "underflow!");
+        ReportError(ERR_FAILURE, "ringbufferclass::Peek()", "underflow!");
         return;
     }
     if (length <= 0) return;

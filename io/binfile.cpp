@@ -151,7 +151,7 @@ int binfile::close() {
 
 void binfile::dropBuffers() {
     flushBits();
-    flush(1, false);
+    flush(FLUSH_DROP, false);
     bufferFill = 0;
     bufferIndex = 0;
     if (buffer && buffer != inlineBuffer) delete[] buffer;
@@ -161,7 +161,7 @@ void binfile::dropBuffers() {
         deviceSeek(position);
         bufferStart = position;
     } else {
-        flushWrite(1);
+        flushWrite(FLUSH_DROP);
         if (writeBuffer && writeBuffer != inlineWriteBuffer) delete[] writeBuffer;
         writeBuffer = nullptr;
         writeCapacity = writeFill = 0;
@@ -246,7 +246,7 @@ int32_t binfile::bufferedReadUpTo(uint8_t* destination, int32_t count) {
     position += t;
     if (t == count) return count;
 
-    flush(0);
+    flush(FLUSH_KEEP);
     const int32_t rest = count - t;
     int32_t got = 0;
     if (bufferFill == 0) {
@@ -334,7 +334,7 @@ int32_t binfile::writeSeekable(const uint8_t* source, int32_t count) {
         return r;
     }
     if (count >= bufferCapacity) {
-        flush(0);
+        flush(FLUSH_KEEP);
         if (bufferFill != 0) return 0;
         const int32_t r = Min(Positive(deviceWrite(source, count)), count);
         bufferStart += r;
@@ -346,9 +346,9 @@ int32_t binfile::writeSeekable(const uint8_t* source, int32_t count) {
     if (count > bufferCapacity - bufferIndex) {
         if (dirty) {
             stored = copyIntoBuffer(source, count);
-            flush(0);
+            flush(FLUSH_KEEP);
         } else {
-            flush(0);
+            flush(FLUSH_KEEP);
         }
     }
     stored += copyIntoBuffer(source + stored, count - stored);
@@ -382,7 +382,7 @@ int32_t binfile::write(const void* source, int32_t count) {
 
 // --- buffer flushing ----------------------------------------------------------------------
 
-int binfile::flush(int flushMode, bool positionDevice) {
+int binfile::flush(flushmode_t flushMode, bool positionDevice) {
     int result = 1;
     // Where the device stands after this flush; the buffer's invariant wants it at
     // bufferStart + bufferFill.
@@ -392,7 +392,7 @@ int binfile::flush(int flushMode, bool positionDevice) {
         const int32_t w = Min(Positive(deviceWrite(buffer, bufferFill)), bufferFill);
         device = bufferStart + w;
         if (w < bufferFill) {
-            if (flushMode == 0) {
+            if (flushMode == FLUSH_KEEP) {
                 // Only bytes before the index may leave the front, or the logical position
                 // would fall outside the buffer; rewriting the rest later is harmless.
                 const int32_t gone = Min(w, bufferIndex);
@@ -419,7 +419,7 @@ int binfile::flush(int flushMode, bool positionDevice) {
         bufferIndex = bufferFill = 0;
         return result;
     }
-    if (flushMode == 2) {
+    if (flushMode == FLUSH_DISCARD) {
         const int wasEmpty = bufferFill == bufferIndex;
         bufferFill = bufferIndex = 0;
         return wasEmpty;
@@ -427,18 +427,18 @@ int binfile::flush(int flushMode, bool positionDevice) {
     return bufferFill == bufferIndex ? 1 : 0;
 }
 
-int binfile::flushWrite(int flushMode) {
+int binfile::flushWrite(flushmode_t flushMode) {
     // Sequential streams write through, so the write buffer never holds anything; the
     // commands still answer as for an empty one.
     if (writeFill == 0) return 1;
-    if (flushMode == 2) {
+    if (flushMode == FLUSH_DISCARD) {
         writeFill = 0;
         return 0;
     }
     const int32_t w = Min(Positive(deviceWrite(writeBuffer, writeFill)), writeFill);
     writeCount += w;
     const int all = w == writeFill;
-    if (flushMode == 0) {
+    if (flushMode == FLUSH_KEEP) {
         std::memmove(writeBuffer, writeBuffer + w, static_cast<size_t>(writeFill - w));
         writeFill -= w;
     } else {
@@ -449,7 +449,7 @@ int binfile::flushWrite(int flushMode) {
 
 int binfile::setBuffer(int32_t capacity) {
     if (capacity < 0) return 0;
-    flush(0);
+    flush(FLUSH_KEEP);
     if (bufferFill != 0) return 0;
     if (!seekable()) {
         // Sequential streams are served unbuffered.
@@ -492,7 +492,7 @@ int32_t binfile::seek(int32_t target) {
         position = target;
         return position;
     }
-    flush(1, false);
+    flush(FLUSH_DROP, false);
     if (target > length) target = length;
     int32_t reached = deviceSeek(target);
     if (reached < 0) reached = 0;
@@ -555,7 +555,7 @@ int binfile::control(int command, void* pointer, int32_t value) {
         case CTL_BUFFERED: return bufferFill - bufferIndex;
         case CTL_SETWBUFFER:
             if (seek) return setBuffer(value);
-            if (value < 0 || flushWrite(0) == 0) return 0;
+            if (value < 0 || flushWrite(FLUSH_KEEP) == 0) return 0;
             return value == 0 ? 1 : 0;
         case CTL_WBUFFER: return seek ? bufferCapacity : writeCapacity;
         case CTL_BUFINDEX: return bufferIndex;
@@ -576,12 +576,12 @@ int binfile::control(int command, void* pointer, int32_t value) {
             return r;
         }
         case CTL_BITFILL: return bitFill;
-        case CTL_FLUSH: return flush(0);
-        case CTL_FLUSHDROP: return flush(1);
-        case CTL_DISCARD: return flush(2);
-        case CTL_WFLUSH: return seek ? flush(0) : flushWrite(0);
-        case CTL_WFLUSHDROP: return seek ? flush(1) : flushWrite(1);
-        case CTL_WDISCARD: return seek ? flush(2) : flushWrite(2);
+        case CTL_FLUSH: return flush(FLUSH_KEEP);
+        case CTL_FLUSHDROP: return flush(FLUSH_DROP);
+        case CTL_DISCARD: return flush(FLUSH_DISCARD);
+        case CTL_WFLUSH: return seek ? flush(FLUSH_KEEP) : flushWrite(FLUSH_KEEP);
+        case CTL_WFLUSHDROP: return seek ? flush(FLUSH_DROP) : flushWrite(FLUSH_DROP);
+        case CTL_WDISCARD: return seek ? flush(FLUSH_DISCARD) : flushWrite(FLUSH_DISCARD);
         case CTL_ENDREAD:
             if (!(mode & BF_READ)) return 1;
             alignBits();

@@ -154,6 +154,12 @@ class binfile {
     bool forwarding() const { return forwardTarget != nullptr; }
 
   private:
+    // What a flush does with bytes the device would not take, the three flush commands:
+    // FLUSH_KEEP (CTL_FLUSH) keeps them for a later try, FLUSH_DROP (CTL_FLUSHDROP) drops
+    // them and marks a write error, FLUSH_DISCARD (CTL_DISCARD) drops them as well and on a
+    // sequential stream also what is buffered, unread or unwritten.
+    enum flushmode_t { FLUSH_KEEP, FLUSH_DROP, FLUSH_DISCARD };
+
     binfile* finalTarget();
     bool seekable() const { return (mode & BF_SEEK) != 0; }
     int32_t bufferedRead(uint8_t* destination, int32_t count);
@@ -161,8 +167,8 @@ class binfile {
     int32_t readAny(void* destination, int32_t count, bool advance);
     int32_t writeSeekable(const uint8_t* source, int32_t count);
     int32_t copyIntoBuffer(const uint8_t* source, int32_t count);
-    int flush(int flushMode, bool positionDevice = true);
-    int flushWrite(int flushMode);
+    int flush(flushmode_t flushMode, bool positionDevice = true);
+    int flushWrite(flushmode_t flushMode);
     int setBuffer(int32_t capacity);
     void releaseBuffer();
     void applyFill(uint8_t* destination, int32_t missing);

@@ -79,15 +79,16 @@ int paq::setArchive(binfile* newArchive) {
     releaseDirectory();
     archive = newArchive;
     if (!archive || archive->seek(0) != 0) {
-        ReportError(1, MODULE, "paq::setArchive: ERROR - archive file is not seekable");
+        ReportError(ERR_WARNING, MODULE, "paq::setArchive: ERROR - archive file is not seekable");
         return 0;
     }
     if (archive->read(&header, PAQ_HEADER_SIZE) < PAQ_HEADER_SIZE) {
-        ReportError(1, MODULE, "paq::setArchive: ERROR - could not read archive header");
+        ReportError(ERR_WARNING, MODULE, "paq::setArchive: ERROR - could not read archive header");
         return 0;
     }
     if (std::memcmp(header.signature, PAQ_SIGNATURE, sizeof PAQ_SIGNATURE) != 0) {
-        ReportError(1, MODULE, "paq::setArchive: ERROR - file doesn't seem to be in PAQ format");
+        ReportError(ERR_WARNING, MODULE,
+                    "paq::setArchive: ERROR - file doesn't seem to be in PAQ format");
         return 0;
     }
     const uint32_t count = header.Count();
@@ -95,19 +96,22 @@ int paq::setArchive(binfile* newArchive) {
     // memory for it first would let a damaged count allocate without bound.
     const int64_t room = int64_t{archive->control(CTL_LENGTH, nullptr, 0)} - PAQ_HEADER_SIZE;
     if (count == 0 || int64_t{count} * PAQ_ENTRY_SIZE > room) {
-        ReportError(1, MODULE, "paq::setArchive: ERROR - couldn't read archive directory");
+        ReportError(ERR_WARNING, MODULE,
+                    "paq::setArchive: ERROR - couldn't read archive directory");
         return 0;
     }
     directory = new (std::nothrow) paqentry_t[count + 1];
     if (!directory) {
-        ReportError(1, MODULE, "paq::setArchive: ERROR - couldn't allocate directory structures");
+        ReportError(ERR_WARNING, MODULE,
+                    "paq::setArchive: ERROR - couldn't allocate directory structures");
         return 0;
     }
     std::memset(directory, 0, sizeof(paqentry_t) * (count + 1));
     const int32_t bytes = static_cast<int32_t>(count) * PAQ_ENTRY_SIZE;
     if (archive->read(directory, bytes) < bytes) {
         releaseDirectory();
-        ReportError(1, MODULE, "paq::setArchive: ERROR - couldn't read archive directory");
+        ReportError(ERR_WARNING, MODULE,
+                    "paq::setArchive: ERROR - couldn't read archive directory");
         return 0;
     }
     entryCount = static_cast<int32_t>(count);
@@ -132,7 +136,7 @@ int paq::openMember(const char* name) {
         return adopt(content, got);
     }
     if (!archiveValid) {
-        ReportError(2, MODULE, "file %s not found!", name);
+        ReportError(ERR_FAILURE, MODULE, "file %s not found!", name);
         return -1;
     }
     char wanted[PAQ_NAME + 1] = {};
@@ -159,7 +163,7 @@ int paq::openEntry(int32_t index) {
     // address, cannot be served whole.
     if (offset > archiveLength || storedSize > archiveLength - offset ||
         (compressed && size > static_cast<uint32_t>(PAQ_MEMBER_LIMIT))) {
-        ReportError(2, MODULE, "failed. just FAILED.");
+        ReportError(ERR_FAILURE, MODULE, "failed. just FAILED.");
         return -1;
     }
     storedData = new (std::nothrow) uint8_t[storedSize > 0 ? storedSize : 1];
@@ -168,7 +172,7 @@ int paq::openEntry(int32_t index) {
     if (archive->seek(static_cast<int32_t>(offset)) != static_cast<int32_t>(offset) ||
         archive->read(storedData, want) != want) {
         releaseContent();
-        ReportError(2, MODULE, "failed. just FAILED.");
+        ReportError(ERR_FAILURE, MODULE, "failed. just FAILED.");
         return -1;
     }
     if (compressed) {
@@ -179,7 +183,7 @@ int paq::openEntry(int32_t index) {
         storedData = nullptr;
         if (!decoded) {
             delete[] content;
-            ReportError(2, MODULE, "failed. just FAILED.");
+            ReportError(ERR_FAILURE, MODULE, "failed. just FAILED.");
             return -1;
         }
         return adopt(content, contentSize);
@@ -272,7 +276,7 @@ int LoadPakDirectory() {
 void OpenPaqArchive() {
     if (paqArchiveFile.open("kw3.paq", 2) != 0) {
         paqPresent = 0;
-        ReportError(1, "main", "kw3.paq is missing or corrupted!");
+        ReportError(ERR_WARNING, "main", "kw3.paq is missing or corrupted!");
         return;
     }
     paqPresent = 1;

@@ -257,7 +257,7 @@ class decoder_t {
                 const uint32_t was = table[hash] - base;
                 predicted = was < limit ? static_cast<int32_t>(was) : -1;
                 if (predicted < 0) {
-                    ReportError(2, MODULE, "hashlookup failed");
+                    ReportError(ERR_FAILURE, MODULE, "hashlookup failed");
                     return false;
                 }
             }
@@ -420,7 +420,7 @@ class decoder_t {
             }
             case kpaqkind_t::MATCH:
             default:  // a match before anything was produced has no prediction
-                ReportError(2, MODULE, "hashlookup failed");
+                ReportError(ERR_FAILURE, MODULE, "hashlookup failed");
                 return false;
         }
     }

@@ -48,6 +48,8 @@ const soundkit_t* soundKit = &imsSoundKit;
 namespace {
 
 constexpr int32_t kFullVolume = 63;
+// The volume moves one level per step, a step at most every 400/65536 s (GetTime units):
+// a full fade of 63 levels takes about 0.39 s.
 constexpr int32_t kFadeStepTime = 400;
 constexpr int32_t kSongs = 4;
 
@@ -60,7 +62,7 @@ void InitSound() {
     settings.bufferLength = 65536;
     settings.secondLength = 61440;
     if (!soundKit->init(settings)) {
-        ReportError(3, "InitSound()", "IMS-init-failure");
+        ReportError(ERR_FATAL, "InitSound()", "IMS-init-failure");
         return;
     }
     soundReady = 1;

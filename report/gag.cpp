@@ -24,6 +24,14 @@ int32_t GagFrame(int32_t e8) {
     return static_cast<int32_t>(magnitude % 3);
 }
 
+namespace {
+
+// The clocks GagFrame and GagCaptionShown count in: eighths and sixty-fourths of a second.
+constexpr int32_t FRAME_RATE = 8;
+constexpr int32_t CAPTION_RATE = 64;
+
+}  // namespace
+
 void GagScreen() {
     // Only a left release ends the page; without the queue nothing ever could.
     image_c* back = vesa ? vesa->backBuffer : nullptr;
@@ -49,10 +57,10 @@ void GagScreen() {
             if (uiRoot) uiRoot->HandleEvent(event);
             if (event.kind == EVENT_LEFT_UP) released = true;
         }
-        if (image_c* picture = pictures[GagFrame(ElapsedScaled(t0, 8))]) {
+        if (image_c* picture = pictures[GagFrame(ElapsedScaled(t0, FRAME_RATE))]) {
             back->Blit(0, 0, picture, -1, -1, -1, -1, -1, -1, -1, -1);
         }
-        if (GagCaptionShown(ElapsedScaled(t0, 64))) DrawText(back, 10, 10, GAG_TOP_TEXT);
+        if (GagCaptionShown(ElapsedScaled(t0, CAPTION_RATE))) DrawText(back, 10, 10, GAG_TOP_TEXT);
         DrawText(back, 10, 460, GAG_BOTTOM_TEXT);
         vesa->Flip();
     }

@@ -144,6 +144,12 @@ void DissolveStep(const uint8_t* map, int32_t level, surface_c& screen, const im
 
 namespace {
 
+// The phases' clocks, in steps a second.
+constexpr int32_t SMEAR_RATE = 64;
+constexpr int32_t PAUSE_RATE = 72;
+constexpr int32_t PAUSE_END = 256;
+constexpr int32_t DISSOLVE_RATE = 72;
+
 // Until the end of a vertical retrace: first into one, then out of it, so that a pass
 // starts just as the picture begins to be scanned out.
 void WaitForRetraceEnd() {
@@ -156,7 +162,7 @@ void WaitForRetraceEnd() {
 // The 72-steps-a-second wait after each of the first two phases, about 3.57 seconds.
 void Pause() {
     const int32_t t0 = GetTime();
-    while (ElapsedScaled(t0, 72) <= 256) {
+    while (ElapsedScaled(t0, PAUSE_RATE) <= PAUSE_END) {
     }
 }
 
@@ -168,7 +174,7 @@ image_c* LoadIntroPicture(const char* name) {
     if (!picture || (picture->width == INTRO_WIDTH && picture->height == INTRO_HEIGHT)) {
         return picture;
     }
-    ReportError(0, "PlayIntro()", "%s is %dx%d, shown as 640x480", name,
+    ReportError(ERR_NOTE, "PlayIntro()", "%s is %dx%d, shown as 640x480", name,
                 static_cast<int>(picture->width), static_cast<int>(picture->height));
     image_c* fitted = new (std::nothrow) image_c(INTRO_WIDTH, INTRO_HEIGHT, 32);
     if (fitted && fitted->pixels) {
@@ -195,7 +201,7 @@ void Smear(image_c& picture, image_c& back) {
     bool released = false;
     int32_t a = 0;
     do {
-        a = ElapsedScaled(t0, 64);
+        a = ElapsedScaled(t0, SMEAR_RATE);
         const int32_t n = SmearWidth(a);
         BuildDivideTable(n);
         if (eventManager && eventManager->Pending()) {
@@ -221,7 +227,7 @@ void DissolveScreen(dissolvemap_t kind, const image_c* picture) {
     const int32_t t0 = GetTime();
     int32_t level = 0;
     do {
-        level = ElapsedScaled(t0, 72) + start;
+        level = ElapsedScaled(t0, DISSOLVE_RATE) + start;
         WaitForRetraceEnd();
         DissolveStep(map, level, vesa->screen, picture);
     } while (level <= 256);

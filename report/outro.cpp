@@ -80,6 +80,14 @@ namespace {
 
 constexpr size_t kScreenBytes = static_cast<size_t>(640) * 480 * 4;
 
+// The rates of the outro's clocks, per second: the credits' pixels, the fade steps k
+// (0..255) of the cross-fade to the tint and of the fade to white.
+constexpr int32_t CREDITS_RATE = 36;
+constexpr int32_t TINT_FADE_RATE = 96;
+constexpr int32_t WHITE_FADE_RATE = 128;
+// The credits' song plays this many tenths of a second before the tint fades in.
+constexpr int32_t HANDOVER_TENTHS = 3;
+
 int32_t FadeStep(int32_t t0, int32_t rate) {
     const int32_t k = ElapsedScaled(t0, rate);
     return k < 0 ? 0 : k > 255 ? 255 : k;
@@ -109,7 +117,7 @@ void ScrollCredits(const image_c& tinted, image_c& back) {
     int32_t previous = 0;
     for (;;) {
         if (machine::KeyWaiting()) return;
-        const int32_t e = ElapsedScaled(t0, 36);
+        const int32_t e = ElapsedScaled(t0, CREDITS_RATE);
         if (machine::KeyWaiting()) return;
         const int32_t base = CreditsBase(e);
         for (int32_t i = 0; i < CREDITS_ROWS; ++i) {
@@ -171,12 +179,12 @@ void PlayOutro() {
     targetVolume = 63;
 
     int32_t t0 = GetTime();
-    while (ElapsedScaled(t0, 10) < 3) UpdateMusic();
+    while (ElapsedScaled(t0, 10) < HANDOVER_TENTHS) UpdateMusic();
 
     t0 = GetTime();
     int32_t k = 0;
     do {
-        k = FadeStep(t0, 96);
+        k = FadeStep(t0, TINT_FADE_RATE);
         CrossFadeScreen(k, *tinted, *plain, *back);
         vesa->Flip();
     } while (k != 255);
@@ -191,7 +199,7 @@ void PlayOutro() {
     std::memset(plain->pixels, 255, kScreenBytes);
     t0 = GetTime();
     do {
-        k = FadeStep(t0, 128);
+        k = FadeStep(t0, WHITE_FADE_RATE);
         if (playerKind != 0) SetPlayerVolume(WhiteFadeVolume(k));
         CrossFadeScreen(255 - k, *tinted, *plain, *back);
         vesa->Flip();

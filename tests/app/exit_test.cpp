@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "support/subprocess.h"
+#include "support/testdir.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ const char kExitEnd[] = "have a nice, healthy dos.\n";
 class Sim : public testing::Test {
 protected:
     void SetUp() override { dir = MakeTempDir("exit"); }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    void TearDown() override { RemoveTestFolder(dir); }
     runresult_t Run(const std::string& args) { return RunProgram(KW3SIM_PATH, args, dir); }
     std::string dir;
 };

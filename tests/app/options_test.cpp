@@ -11,7 +11,7 @@
 namespace {
 
 struct entry_t {
-    int level;
+    errorlevel_t level;
     std::string message;
 };
 
@@ -37,17 +37,17 @@ struct tailcase_t {
 
 const tailcase_t kTails[] = {
     {"", -1, 0, 3600, 2, {}, ""},
-    {"-BPP 16", 16, 0, 3600, 2, {{0, "bpp forced to 16"}}, ""},
-    {"/bpp16", 16, 0, 3600, 2, {{0, "bpp forced to 16"}}, ""},
-    {"-bpp  16", 16, 0, 3600, 2, {{0, "bpp forced to 16"}}, ""},
-    {"  -bpp 32   -bpp 15  ", 15, 0, 3600, 2, {{0, "bpp forced to 32"}, {0, "bpp forced to 15"}}, ""},
-    {"-bpp", 0, 0, 3600, 2, {{3, "bpp must be 15/16/32!"}}, ""},
-    {"-bpp 24 -nosound", 24, 0, 3600, 2, {{3, "bpp must be 15/16/32!"}}, " -nosound"},
-    {"-bpp16-nosound", 16, 0, 3600, 2, {{0, "bpp forced to 16"}}, ""},
+    {"-BPP 16", 16, 0, 3600, 2, {{ERR_NOTE, "bpp forced to 16"}}, ""},
+    {"/bpp16", 16, 0, 3600, 2, {{ERR_NOTE, "bpp forced to 16"}}, ""},
+    {"-bpp  16", 16, 0, 3600, 2, {{ERR_NOTE, "bpp forced to 16"}}, ""},
+    {"  -bpp 32   -bpp 15  ", 15, 0, 3600, 2, {{ERR_NOTE, "bpp forced to 32"}, {ERR_NOTE, "bpp forced to 15"}}, ""},
+    {"-bpp", 0, 0, 3600, 2, {{ERR_FATAL, "bpp must be 15/16/32!"}}, ""},
+    {"-bpp 24 -nosound", 24, 0, 3600, 2, {{ERR_FATAL, "bpp must be 15/16/32!"}}, " -nosound"},
+    {"-bpp16-nosound", 16, 0, 3600, 2, {{ERR_NOTE, "bpp forced to 16"}}, ""},
     {"-nosound-posing 5", -1, 1, 5, 2, {}, ""},
-    {"-x", -1, 0, 3600, 2, {{3, "unknown parameter"}}, "-x"},
-    {"-help -nosound", -1, 0, 3600, 2, {{3, "unknown parameter"}}, "-help -nosound"},
-    {"-", -1, 0, 3600, 2, {{3, "unknown parameter"}}, "-"},
+    {"-x", -1, 0, 3600, 2, {{ERR_FATAL, "unknown parameter"}}, "-x"},
+    {"-help -nosound", -1, 0, 3600, 2, {{ERR_FATAL, "unknown parameter"}}, "-help -nosound"},
+    {"-", -1, 0, 3600, 2, {{ERR_FATAL, "unknown parameter"}}, "-"},
     {"stray -nosound", -1, 1, 3600, 2, {}, ""},
     {"-NoSound\t/amdrulez", -1, 1, 3600, 0, {}, ""},
     {"-posing 0", -1, 0, 0, 2, {}, ""},
@@ -55,7 +55,7 @@ const tailcase_t kTails[] = {
     {"-posing", -1, 0, 0, 2, {}, ""},
     {"-posing 99999999999", -1, 0, 2147483647, 2, {}, ""},
     {"-posing -99999999999", -1, 0, -2147483647 - 1, 2, {}, ""},
-    {"-amdrulez -bpp 15", 15, 0, 3600, 0, {{0, "bpp forced to 15"}}, ""},
+    {"-amdrulez -bpp 15", 15, 0, 3600, 0, {{ERR_NOTE, "bpp forced to 15"}}, ""},
 };
 
 void PrintTo(const tailcase_t& c, std::ostream* os) { *os << '"' << c.tail << '"'; }

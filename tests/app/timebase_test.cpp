@@ -30,7 +30,7 @@ TEST(ElapsedScaled, ScalesWithoutOverflowOverTheWholeRange) {
         {1, 0, INT32_MIN, -32768},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ScaleElapsed(c.now, c.start, c.rate), c.expected)
+        EXPECT_EQ(ElapsedScaledAt(c.now, c.start, c.rate), c.expected)
             << c.now << " " << c.start << " " << c.rate;
     }
 }

@@ -147,7 +147,7 @@ TEST(FontShort, BandsBeyondAShortPictureMeasureZero) {
     EXPECT_EQ(glyphWidth['#'], 6);
     EXPECT_EQ(glyphWidth['Z'], 0);
     ASSERT_EQ(ErrorLogCount(), 1);
-    EXPECT_EQ(ErrorLogEntry(0).level, 1);
+    EXPECT_EQ(ErrorLogEntry(0).level, ERR_WARNING);
     FreeFont();
     EXPECT_EQ(fontImage, nullptr);
 }

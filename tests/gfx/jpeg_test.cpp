@@ -54,7 +54,7 @@ void ExpectSameAsReference(const image_c& img, const std::vector<uint8_t>& file)
 void ExpectEntries(const std::vector<std::pair<const char*, std::string>>& entries) {
     ASSERT_EQ(ErrorLogCount(), static_cast<int>(entries.size()));
     for (int i = 0; i < ErrorLogCount(); ++i) {
-        EXPECT_EQ(ErrorLogEntry(i).level, 2);
+        EXPECT_EQ(ErrorLogEntry(i).level, ERR_FAILURE);
         EXPECT_STREQ(ErrorLogEntry(i).module, entries[i].first);
         EXPECT_EQ(std::string(ErrorLogEntry(i).message), entries[i].second);
     }
@@ -147,7 +147,7 @@ TEST(LoadJPG, EmptyAndForeignInputFail) {
         EXPECT_FALSE(d.picture);
         EXPECT_EQ(d.modeAfter, 0);
         ASSERT_GE(ErrorLogCount(), 1);
-        EXPECT_EQ(ErrorLogEntry(0).level, 2);
+        EXPECT_EQ(ErrorLogEntry(0).level, ERR_FAILURE);
         EXPECT_STREQ(ErrorLogEntry(0).module, "jpeg decompression");
         EXPECT_STREQ(ErrorLogEntry(0).message, c.message);
     }

@@ -49,7 +49,7 @@ std::unique_ptr<image_c> Load(const std::vector<uint8_t>& file, int32_t* endPos 
 
 void ExpectOneEntry(const char* module, const char* message) {
     ASSERT_EQ(ErrorLogCount(), 1);
-    EXPECT_EQ(ErrorLogEntry(0).level, 2);
+    EXPECT_EQ(ErrorLogEntry(0).level, ERR_FAILURE);
     EXPECT_STREQ(ErrorLogEntry(0).module, module);
     EXPECT_STREQ(ErrorLogEntry(0).message, message);
 }

@@ -3,13 +3,13 @@
 // and with padded scan lines, and the driver's absence.
 #include <cstring>
 
-#include "display/pc_fixture.h"
 #include "gfx/image.h"
 #include "input/imagebutton.h"
 #include "platform/inputscript.h"
 #include "platform/machine.h"
 #include "platform/mousedrv.h"
 #include "support/events.h"
+#include "support/pc_fixture.h"
 
 namespace {
 
@@ -164,7 +164,7 @@ TEST_F(MouseTest, CursorLargerThanTheSaveUnderIsRefused) {
     mouse->Show();
     EXPECT_EQ(FrameBytes(), background);
     ASSERT_EQ(ErrorLogCount(), 1);
-    EXPECT_EQ(ErrorLogEntry(0).level, 1);
+    EXPECT_EQ(ErrorLogEntry(0).level, ERR_WARNING);
     EXPECT_STREQ(ErrorLogEntry(0).module, "mouse_c::SetCursor()");
     // 32 x 32 is exactly the save-under and is taken.
     mouse->Hide();

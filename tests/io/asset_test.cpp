@@ -155,7 +155,7 @@ TEST_F(Assets, MissingOrBrokenArchives) {
     Stage(nullptr, &pakImage);
     EXPECT_EQ(paqPresent, 0);
     EXPECT_EQ(Messages(), std::vector<std::string>{"kw3.paq is missing or corrupted!"});
-    EXPECT_EQ(ErrorLogEntry(0).level, 1);
+    EXPECT_EQ(ErrorLogEntry(0).level, ERR_WARNING);
     EXPECT_STREQ(ErrorLogEntry(0).module, "main");
     EXPECT_EQ(Serve("a.mod"), "module");
     TearDown();
@@ -169,7 +169,7 @@ TEST_F(Assets, MissingOrBrokenArchives) {
     EXPECT_EQ(Messages(),
               (std::vector<std::string>{"paq::setArchive: ERROR - couldn't read archive directory",
                                         "file a.mod not found!"}));
-    EXPECT_EQ(MaxErrorLevel(), 2);
+    EXPECT_EQ(MaxErrorLevel(), ERR_FAILURE);
 }
 
 TEST_F(Assets, PakDirectoriesThatDoNotHold) {

@@ -325,7 +325,7 @@ TEST(PaqArchive, SetArchiveRefusesWhatIsNoArchive) {
         EXPECT_EQ(member.setArchive(&archive), c.message ? 0 : 1);
         if (c.message) {
             ASSERT_EQ(ErrorLogCount(), 1);
-            EXPECT_EQ(ErrorLogEntry(0).level, 1);
+            EXPECT_EQ(ErrorLogEntry(0).level, ERR_WARNING);
             EXPECT_STREQ(ErrorLogEntry(0).module, "binfpaq");
             EXPECT_STREQ(ErrorLogEntry(0).message, c.message);
         } else {
@@ -465,7 +465,7 @@ TEST_F(PaqMember, APlainFileWinsAndAnInvalidArchiveSaysNotFound) {
     ResetErrorLog();
     EXPECT_EQ(member.openMember("mouse.tga"), -1);
     ASSERT_EQ(ErrorLogCount(), 1);
-    EXPECT_EQ(ErrorLogEntry(0).level, 2);
+    EXPECT_EQ(ErrorLogEntry(0).level, ERR_FAILURE);
     EXPECT_STREQ(ErrorLogEntry(0).message, "file mouse.tga not found!");
 }
 

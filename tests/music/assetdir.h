@@ -7,7 +7,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "io/binfpaq.h"
 #include "music/archives.h"
 #include "support/subprocess.h"
+#include "support/testdir.h"
 
 namespace testmodules {
 
@@ -41,8 +41,7 @@ class assetdir_t {
         ClosePaqArchive();
         if (!previous.empty() && chdir(previous.c_str()) != 0)
             ADD_FAILURE() << "cannot leave " << dir;
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
+        RemoveTestFolder(dir);
     }
     std::string dir;
 

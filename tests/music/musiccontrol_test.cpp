@@ -213,7 +213,7 @@ TEST_F(MusicControl, AKitThatDoesNotStartIsFatalAndNothingPlays) {
     InitSound();
     EXPECT_EQ(soundReady, 0);
     ASSERT_EQ(ErrorLogCount(), 1);
-    EXPECT_EQ(ErrorLogEntry(0).level, 3);
+    EXPECT_EQ(ErrorLogEntry(0).level, ERR_FATAL);
     EXPECT_STREQ(ErrorLogEntry(0).module, "InitSound()");
     EXPECT_STREQ(ErrorLogEntry(0).message, "IMS-init-failure");
     Script({"clear", "play BONUS1.S3M", "select 0", "tick 401 x70"});

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+#include <exception>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -42,8 +44,20 @@ testdir_t::testdir_t(enter_t how) {
 
 testdir_t::~testdir_t() {
     if (!home_.empty() && chdir(home_.c_str()) != 0) ADD_FAILURE() << "cannot return to " << home_;
+    RemoveTestFolder(path_);
+}
+
+void RemoveTestFolder(const std::string& path) {
+    if (path.empty()) return;
+    // A run that ends inside the test unwinds it with an exception, which the framework
+    // records as the failure only once the unwinding is done.
+    if (testing::Test::HasFailure() || std::uncaught_exceptions() > 0) {
+        std::printf("[   KEPT   ] the failed test's folder: %s\n", path.c_str());
+        std::fflush(stdout);
+        return;
+    }
     std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    std::filesystem::remove_all(path, ignored);
 }
 
 bool CopyShowArchives(const std::string& dir) {

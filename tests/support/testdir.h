@@ -1,7 +1,9 @@
 // A folder of the running test's own under the system temporary folder: a unique name that
 // carries the test's, so that two checkouts testing at once never share a file and a
-// leftover never fails a later run. It goes, with everything in it, with the object; when
-// entered, the process works inside it meanwhile and returns where it was.
+// leftover never fails a later run. It goes, with everything in it, with the object, unless
+// the test has failed by then: a failed test's folder stays, its path printed, so that its
+// captures and output can be looked at. When entered, the process works inside it meanwhile
+// and returns where it was.
 #pragma once
 
 #include <string>
@@ -21,6 +23,10 @@ class testdir_t {
     std::string path_;
     std::string home_;
 };
+
+// Removes a test's folder made some other way (MakeTempDir), with the same exception: once
+// the running test has failed, the folder stays and its path is printed.
+void RemoveTestFolder(const std::string& path);
 
 // Copies the default show's archives, as this build made them, into dir; false, with
 // nothing copied, when the build has not made them.

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "app/errorlog.h"
-#include "archives.h"
 #include "io/binfpaq.h"
-#include "samples.h"
+#include "tests/io/archives.h"
+#include "tests/io/samples.h"
 
 namespace {
 

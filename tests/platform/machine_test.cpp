@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "display/pc_fixture.h"
 #include "io/endian.h"
 #include "platform/capture.h"
 #include "platform/host.h"
@@ -18,6 +17,7 @@
 #include "platform/sim/host_sim.h"
 #include "platform/vbe.h"
 #include "platform/vga.h"
+#include "support/pc_fixture.h"
 #include "support/testdir.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "app/options.h"
 #include "input/imagebutton.h"
 #include "report/show.h"
+#include "report/show_fixture.h"
 #include "report/slides.h"
-#include "show/show_fixture.h"
 
 namespace {
 

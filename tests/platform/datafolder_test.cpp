@@ -24,9 +24,7 @@ class DataFolder : public testing::Test {
         dir = MakeTempDir("datadir");
         ASSERT_FALSE(dir.empty());
     }
-    void TearDown() override {
-        if (!dir.empty()) fs::remove_all(dir);
-    }
+    void TearDown() override { RemoveTestFolder(dir); }
     // Two seconds of the show on the simulated PC, from the folder dir.
     runresult_t Run(const std::string& env) {
         return RunProgram(KW3SIM_PATH, "-nosound", dir, env + " KW3_SIM_LIMIT=2");

@@ -22,9 +22,9 @@
 #include "platform/sim/host_sim.h"
 #include "platform/sim/stage.h"
 #include "report/show.h"
+#include "report/show_assets.h"
+#include "report/show_fixture.h"
 #include "report/slides.h"
-#include "show/show_assets.h"
-#include "show/show_fixture.h"
 #include "support/testdir.h"
 
 namespace {
@@ -259,7 +259,7 @@ TEST_F(SlideScreen, MissingPhotographKeepsTheSlideButChangesTheSong) {
     EXPECT_EQ(ShowSlide(8), 0);
     EXPECT_EQ(wantedSong, 1);
     ASSERT_EQ(ErrorLogCount(), 1);
-    EXPECT_EQ(ErrorLogEntry(0).level, 2);
+    EXPECT_EQ(ErrorLogEntry(0).level, ERR_FAILURE);
     EXPECT_STREQ(ErrorLogEntry(0).module, "LoadJPG(char*);");
     EXPECT_STREQ(ErrorLogEntry(0).message, "unable to open 004.JPG");
     ExpectPictureShown("100.JPG");

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "app/timebase.h"
-#include "display/pc_fixture.h"
 #include "gfx/font.h"
 #include "gfx/jpeg_fixture.h"
 #include "music/assetdir.h"
@@ -22,6 +21,7 @@
 #include "platform/service.h"
 #include "platform/sim/host_sim.h"
 #include "support/events.h"
+#include "support/pc_fixture.h"
 
 namespace extras {
 

@@ -8,7 +8,7 @@
 #include "input/imagebutton.h"
 #include "input/textbox.h"
 #include "input/widget.h"
-#include "show/show_fixture.h"
+#include "report/show_fixture.h"
 
 namespace {
 

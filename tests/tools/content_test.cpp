@@ -23,6 +23,7 @@
 #include "io/endian.h"
 #include "io/memfile.h"
 #include "platform/ims/ims.h"
+#include "support/testdir.h"
 #include "tests/gfx/jpeg_fixture.h"
 
 namespace fs = std::filesystem;
@@ -628,7 +629,7 @@ TEST_F(Content, TwoRunsGiveTheSameBytes) {
     }
     EXPECT_EQ(files, static_cast<size_t>(
                          std::distance(fs::directory_iterator(second), fs::directory_iterator())));
-    fs::remove_all(second);
+    RemoveTestFolder(second);
 }
 
 TEST_F(Content, EveryNameTheShowOpensExists) {
@@ -649,7 +650,7 @@ TEST(ContentTool, RefusesBadUseWithAMessage) {
     std::ofstream(scratch + "/plain") << "x";
     EXPECT_EQ(RunGenerator("'" + scratch + "/plain/out'", &err), 1);
     EXPECT_NE(err.find("kw3content:"), std::string::npos) << err;
-    fs::remove_all(scratch);
+    RemoveTestFolder(scratch);
 }
 
 }  // namespace

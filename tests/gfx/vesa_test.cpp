@@ -2,11 +2,11 @@
 // what it logs, and what Flip copies.
 #include <cstring>
 
-#include "display/pc_fixture.h"
 #include "gfx/image.h"
 #include "input/mouse.h"
 #include "platform/machine.h"
 #include "platform/vbe.h"
+#include "support/pc_fixture.h"
 
 namespace {
 

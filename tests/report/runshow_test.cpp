@@ -71,7 +71,7 @@ class RunShowHere : public ::testing::Test {
         mouse = nullptr;
         eventManager = new eventmanager_c;
         InitFont();
-        ASSERT_EQ(MaxErrorLevel(), 0);
+        ASSERT_EQ(MaxErrorLevel(), ERR_NOTE);
 
         static bool hooked = false;
         if (!hooked) {
@@ -170,7 +170,7 @@ TEST_F(RunShowHere, LeftKeyFadesToSlideEightThenTheSongChanges) {
     EXPECT_EQ(wantedSong, -1) << "the outro ends by asking for silence";
     EXPECT_EQ(uiRoot, nullptr) << "the widgets are gone with the show";
     EXPECT_EQ(slidePictureWidget, nullptr);
-    EXPECT_EQ(MaxErrorLevel(), 0);
+    EXPECT_EQ(MaxErrorLevel(), ERR_NOTE);
 }
 
 TEST_F(RunShowHere, DegreeKeyEndsTheShowWithoutTheCredits) {
@@ -183,7 +183,7 @@ TEST_F(RunShowHere, DegreeKeyEndsTheShowWithoutTheCredits) {
     EXPECT_FALSE(SongEverWanted(seen, 2)) << "the credits' song never started";
     EXPECT_EQ(wantedSong, 0) << "the last wish is slide 9's song, not the outro's silence";
     EXPECT_EQ(uiRoot, nullptr);
-    EXPECT_EQ(MaxErrorLevel(), 0);
+    EXPECT_EQ(MaxErrorLevel(), ERR_NOTE);
 }
 
 }  // namespace

@@ -18,16 +18,19 @@ using extras::Green;
 using extras::PixelOf;
 using extras::Red;
 
-// What the music control asks of the kit, with the volume of each volume call.
+// What the music control asks of the kit, with the volume of each volume call and the
+// virtual time of each call.
 struct kitlog_t {
     std::vector<std::string> calls;
     std::vector<int> volumes;  // -1 where the call is not a volume
+    std::vector<int64_t> at_ns;
 };
 kitlog_t kitLog;
 
 void Note(const std::string& call, int volume = -1) {
     kitLog.calls.push_back(call);
     kitLog.volumes.push_back(volume);
+    kitLog.at_ns.push_back(machine::sim::Now_ns());
 }
 
 int RecordVolume(int, int, int value) {
@@ -225,27 +228,33 @@ TEST_F(OutroRun, AKeyEndsTheCreditsAndTheMusicFadesWithThePicture) {
 }
 
 TEST_F(OutroRun, CreditsScrollToTheirEndAndWaitForAKey) {
-    struct Case {
-        const char* name;
-        int32_t volume;  // of the show's song when the outro starts; it is rising to 63
-    } cases[] = {
-        {"the show's song at full volume", 63},
-        // Fades out before the tint is done, and the music control turns the volume up
-        // again once the song is stopped: the outro must not wait for a silence that passed.
-        {"the show's song just started", 5},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        musicVolume = c.volume;
-        std::memcpy(vesa->backBuffer->pixels, original.data(), original.size());
-        fineTimeUsers = 0;
-        kitLog = {};
-        CheckCreditsScroll();
-        StopMusic();
-        PlayMusicFile(musicFiles[0]);
-        currentSong = wantedSong = 0;
-        targetVolume = 63;
-    }
+    CheckCreditsScroll();
+}
+
+// A song that had only just started (its volume still rising) fades out before the tint is
+// done, and the music control turns the volume up again once the song is stopped: the outro
+// must not wait for a silence that has passed. It hands over to the credits' song by itself,
+// long before the key that then ends the scroll.
+TEST_F(OutroRun, ASilenceDuringTheTintIsNotWaitedFor) {
+    musicVolume = 5;
+    const int64_t start = machine::sim::Now_ns();
+    machine::ResetInput(start);
+    ASSERT_EQ(machine::ParseInputScript("5.0 key space\n", "keys"), 0);
+    // Past the hand-over no frame is looked at; a coarser clock step makes fewer of them.
+    extras::snapshots_t at({});
+    at.DoAt(1.5, [] { machine::sim::SetStep_ns(10'000'000); });
+    PlayOutro();
+    EXPECT_NEAR(extras::SecondsSince(start), 7.0, 0.3) << "2 s of fade after the key";
+    EXPECT_TRUE(AllWhite());
+
+    const int stopShow = IndexOf("stopS3M"), start3 = IndexOf("startXM");
+    ASSERT_GE(stopShow, 0);
+    ASSERT_GT(start3, stopShow);
+    const std::vector<int> fadeOut = VolumesBetween(-1, stopShow);
+    ASSERT_FALSE(fadeOut.empty());
+    EXPECT_EQ(fadeOut.back(), 0) << "the show's song faded to silence first";
+    // The tint and the hand-over take about a second.
+    EXPECT_LT((kitLog.at_ns[start3] - start) / 1e9, 1.5) << "the credits' song waited";
 }
 
 void OutroRun::CheckCreditsScroll() {

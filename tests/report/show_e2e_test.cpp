@@ -14,6 +14,7 @@
 #include "gfx/jpeg_fixture.h"
 #include "report/slides.h"
 #include "support/subprocess.h"
+#include "support/testdir.h"
 
 namespace fs = std::filesystem;
 
@@ -64,9 +65,7 @@ class ShowOnSim : public ::testing::Test {
         ASSERT_FALSE(dir.empty());
         fs::copy_file(BUILD / "kw3.paq", dir / "kw3.paq");
     }
-    void TearDown() override {
-        if (!dir.empty()) fs::remove_all(dir);
-    }
+    void TearDown() override { RemoveTestFolder(dir.string()); }
 
     // The script's times count from the show's start: a click cuts the intro's smear short,
     // after which the intro's fixed remainder ends well before kShowStart. A key after the
@@ -80,8 +79,9 @@ class ShowOnSim : public ::testing::Test {
         while (lines >> t && std::getline(lines, event)) out << kShowStart + t << event << "\n";
         out << kShowStart + t + 0.3 << " key space\n";
         out.close();
-        return RunProgram(KW3SIM_PATH, "-nosound", dir.string(),
-                          "KW3_PLAYBACK=script.txt KW3_CAPTURE=frames KW3_CAPTURE_FRAMES=" + frames);
+        return RunProgram(
+            KW3SIM_PATH, "-nosound", dir.string(),
+            "KW3_PLAYBACK=script.txt KW3_CAPTURE=frames KW3_CAPTURE_FRAMES=" + frames);
     }
 
     static constexpr double kShowStart = 15.0;
@@ -104,9 +104,9 @@ class ShowOnSim : public ::testing::Test {
 
 TEST_F(ShowOnSim, OpensOnSlideNineAndTheLeftKeyFadesToSlideEight) {
     fs::copy_file(BUILD / "kw3.pak", dir / "kw3.pak");
-    const runresult_t run = Run("1.0 key left\n3.0 key esc\n",
-                                Frames({0.9, 2.5}) + "," + std::to_string(At(1.05)) + "-" +
-                                    std::to_string(At(1.45)));
+    const runresult_t run =
+        Run("1.0 key left\n3.0 key esc\n",
+            Frames({0.9, 2.5}) + "," + std::to_string(At(1.05)) + "-" + std::to_string(At(1.45)));
     EXPECT_EQ(run.status, 0) << run.out;
     const auto nine = Photo(9);
     const auto eight = Photo(8);
@@ -124,9 +124,9 @@ TEST_F(ShowOnSim, OpensOnSlideNineAndTheLeftKeyFadesToSlideEight) {
 TEST_F(ShowOnSim, ButtonsPageThroughTheShowAndExitEndsIt) {
     fs::copy_file(BUILD / "kw3.pak", dir / "kw3.pak");
     const runresult_t run =
-        Run("1.00 move 530 38\n1.10 down left\n1.15 up left\n"    // next: slide 10
-            "2.50 move 85 242\n2.60 down left\n2.65 up left\n"    // fourth chapter: slide 37
-            "4.00 move 232 38\n4.10 down left\n4.15 up left\n"    // previous: slide 36
+        Run("1.00 move 530 38\n1.10 down left\n1.15 up left\n"   // next: slide 10
+            "2.50 move 85 242\n2.60 down left\n2.65 up left\n"   // fourth chapter: slide 37
+            "4.00 move 232 38\n4.10 down left\n4.15 up left\n"   // previous: slide 36
             "5.50 move 600 14\n5.60 down left\n5.65 up left\n",  // exit
             Frames({0.9, 2.3, 3.8, 5.3, 8.0}));
     EXPECT_EQ(run.status, 0) << run.out;
@@ -135,7 +135,8 @@ TEST_F(ShowOnSim, ButtonsPageThroughTheShowAndExitEndsIt) {
     EXPECT_EQ(Mismatches(Frame(dir, At(3.8)), Photo(37)), 0);
     EXPECT_EQ(Mismatches(Frame(dir, At(5.3)), Photo(36)), 0);
     // The credits' tinted screen has replaced the show.
-    EXPECT_GT(Mismatches(Frame(dir, At(8.0)), Photo(36)), 0) << "the exit button should end the show";
+    EXPECT_GT(Mismatches(Frame(dir, At(8.0)), Photo(36)), 0)
+        << "the exit button should end the show";
 }
 
 #ifdef KW3_HAS_KW3PACK
@@ -148,8 +149,8 @@ TEST_F(ShowOnSim, MissingPhotographKeepsThePreviousSlideAndTheShowGoesOn) {
     command += " '" + (BUILD / "content" / "bg.jpg").string() + "' >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
 
-    const runresult_t run = Run("1.0 key left\n3.0 key left\n5.0 down right\n5.05 up right\n",
-                                Frames({2.5, 4.5, 7.0}));
+    const runresult_t run =
+        Run("1.0 key left\n3.0 key left\n5.0 down right\n5.05 up right\n", Frames({2.5, 4.5, 7.0}));
     EXPECT_EQ(run.status, 2) << run.out;
     EXPECT_NE(run.out.find("\"unable to open 004.JPG\" in module \"LoadJPG(char*);\""),
               std::string::npos)
@@ -157,7 +158,8 @@ TEST_F(ShowOnSim, MissingPhotographKeepsThePreviousSlideAndTheShowGoesOn) {
     EXPECT_EQ(Mismatches(Frame(dir, At(2.5)), Photo(9)), 0) << "slide 9 stays";
     // The show took slide 8 as its current slide: one more step back shows slide 7.
     EXPECT_EQ(Mismatches(Frame(dir, At(4.5)), Photo(7)), 0);
-    EXPECT_GT(Mismatches(Frame(dir, At(7.0)), Photo(7)), 0) << "the right button should end the show";
+    EXPECT_GT(Mismatches(Frame(dir, At(7.0)), Photo(7)), 0)
+        << "the right button should end the show";
 }
 #endif
 
