@@ -2,11 +2,11 @@
 
 #include <new>
 
-#include "app/errorlog.h"
 #include "app/exittext.h"
-#include "app/options.h"
-#include "app/random.h"
-#include "app/timebase.h"
+#include "base/errorlog.h"
+#include "base/options.h"
+#include "base/random.h"
+#include "base/timebase.h"
 #include "gfx/blend.h"
 #include "gfx/font.h"
 #include "gfx/image.h"

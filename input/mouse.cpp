@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "app/errorlog.h"
 #include "app/startup.h"
+#include "base/errorlog.h"
 #include "gfx/image.h"
 #include "gfx/vesa.h"
 #include "input/eventmanager.h"

@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <new>
 
-#include "app/errorlog.h"
+#include "base/errorlog.h"
 #include "io/subfile.h"
 
 dosfile paqArchiveFile;

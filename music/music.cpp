@@ -3,9 +3,9 @@
 #include <cctype>
 #include <string>
 
-#include "app/errorlog.h"
-#include "app/options.h"
-#include "app/timebase.h"
+#include "base/errorlog.h"
+#include "base/options.h"
+#include "base/timebase.h"
 #include "io/binfile.h"
 #include "io/binfpaq.h"
 #include "music/soundkit.h"

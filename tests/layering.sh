@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The program's folders (app io gfx input report music) reach the PC only through platform/'s
+# The program's folders (app base io gfx input report music) reach the PC only through platform/'s
 # own headers, so the same code runs on both hosts: no SDL, libxmp, POSIX, C++ streams,
 # signals or host clock there, and no console output or process exit but through the PC.
 # platform/ in turn never reaches up into the program, except the sound kit's loaders, which
@@ -15,7 +15,7 @@ set -u
 src=$(cd "${1:?source folder}" && pwd) || exit 2
 bin=$(cd "${2:?build folder}" && pwd) || exit 2
 ninja=${3:-ninja}
-program=(app io gfx input report music)
+program=(app base io gfx input report music)
 
 for tool in "$ninja" nm c++filt; do
     command -v "$tool" >/dev/null || { echo "layering: $tool is needed"; exit 1; }
@@ -59,7 +59,7 @@ while IFS=$'\t' read -r object header; do
     complain "$object reads $header"
 done < <(headers "${programObjects[@]}" | awk -F'\t' -v bad="$hostHeaders" '$2 ~ bad')
 
-upward='^'"$src"'/(app|io|gfx|input|report|music)/'
+upward='^'"$src"'/(app|base|io|gfx|input|report|music)/'
 while IFS=$'\t' read -r object header; do
     case "$object:$header" in
         "$core/platform/ims/"*":$src/io/binfile.h") ;;

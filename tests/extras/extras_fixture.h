@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/timebase.h"
+#include "base/timebase.h"
 #include "display/pc_fixture.h"
 #include "gfx/font.h"
 #include "gfx/jpeg_fixture.h"

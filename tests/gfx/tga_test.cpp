@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/errorlog.h"
+#include "base/errorlog.h"
 #include "gfx_helpers.h"
 #include "io/memfile.h"
 #include "io/recfile.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/errorlog.h"
 #include "archives.h"
+#include "base/errorlog.h"
 #include "io/binfpaq.h"
 #include "platform/dos.h"
 #include "samples.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/errorlog.h"
 #include "archives.h"
+#include "base/errorlog.h"
 #include "io/binfpaq.h"
 #include "samples.h"
 

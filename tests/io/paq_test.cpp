@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "app/errorlog.h"
 #include "archives.h"
+#include "base/errorlog.h"
 #include "io/binfpaq.h"
 #include "io/memfile.h"
 #include "io/paqencoder.h"

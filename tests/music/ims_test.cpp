@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/errorlog.h"
+#include "base/errorlog.h"
 #include "io/binfpaq.h"
 #include "io/memfile.h"
 #include "io/paqencoder.h"

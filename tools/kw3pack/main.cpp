@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/errorlog.h"
+#include "base/errorlog.h"
 #include "common/toolargs.h"
 #include "io/binfpaq.h"
 #include "io/dosfile.h"
