@@ -20,11 +20,6 @@
 #include "report/intro.h"
 #include "report/show.h"
 
-vesa_c* vesa = nullptr;
-uint8_t* cursorBuffer = nullptr;
-mouse_c* mouse = nullptr;
-image_c* cursorImage = nullptr;
-eventmanager_c* eventManager = nullptr;
 int32_t startupStage = 0;
 
 namespace {

@@ -13,7 +13,6 @@
 
 #include <jpeglib.h>
 
-#include "app/startup.h"
 #include "base/timebase.h"
 #include "gfx/blend.h"
 #include "gfx/font.h"

@@ -6,6 +6,8 @@
 #include "base/errorlog.h"
 #include "platform/machine.h"
 
+vesa_c* vesa = nullptr;
+
 namespace {
 
 constexpr uint16_t VBE_SUCCESS = 0x004F;

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "app/startup.h"
 #include "base/timebase.h"
 #include "gfx/font.h"
 #include "gfx/image.h"

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <new>
 
-#include "app/startup.h"
 #include "base/errorlog.h"
 #include "base/random.h"
 #include "base/timebase.h"

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <new>
 
-#include "app/startup.h"
 #include "base/timebase.h"
 #include "gfx/blend.h"
 #include "gfx/font.h"

@@ -1,6 +1,5 @@
 #include "report/show.h"
 
-#include "app/startup.h"
 #include "base/options.h"
 #include "base/timebase.h"
 #include "gfx/image.h"

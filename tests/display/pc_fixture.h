@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "app/startup.h"
 #include "base/errorlog.h"
 #include "gfx/blend.h"
 #include "gfx/vesa.h"

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/startup.h"
 #include "base/errorlog.h"
 #include "base/options.h"
 #include "base/timebase.h"
@@ -15,6 +14,7 @@
 #include "gfx/font.h"
 #include "gfx/vesa.h"
 #include "input/eventmanager.h"
+#include "input/mouse.h"
 #include "input/textbox.h"
 #include "io/binfpaq.h"
 #include "music/music.h"
