@@ -2,8 +2,8 @@
 # The program's folders (app base io gfx input report music) reach the PC only through platform/'s
 # own headers, so the same code runs on both hosts: no SDL, libxmp, POSIX, C++ streams,
 # signals or host clock there, and no console output or process exit but through the PC.
-# platform/ in turn never reaches up into the program, except the sound kit's loaders, which
-# read the modules through io/binfile.h.
+# platform/ in turn never reaches up into the program: the sound kit's loaders read through
+# a reader interface of the kit's own.
 #
 # Judged on what the compiler and the objects say, not on how a source spells things: every
 # header each object was built from (ninja's record of the compiler's dependency output),
@@ -61,10 +61,7 @@ done < <(headers "${programObjects[@]}" | awk -F'\t' -v bad="$hostHeaders" '$2 ~
 
 upward='^'"$src"'/(app|base|io|gfx|input|report|music)/'
 while IFS=$'\t' read -r object header; do
-    case "$object:$header" in
-        "$core/platform/ims/"*":$src/io/binfile.h") ;;
-        *) complain "$object reaches up into $header" ;;
-    esac
+    complain "$object reaches up into $header"
 done < <(headers "${platformObjects[@]}" | awk -F'\t' -v up="$upward" '$2 ~ up')
 
 # The standard library itself includes unistd.h, time.h and pthread.h, so for these only the
@@ -103,11 +100,11 @@ while IFS= read -r symbol; do
 done < <(cd "$bin" && nm -u "${programObjects[@]}" | awk 'NF >= 2 { print $2 }' | sort -u |
          comm -23 - <(echo "$defined") | grep -vE "$allowedPattern")
 
-# And platform/ calls nothing of the program but the stream the loaders read from.
+# And platform/ calls nothing of the program.
 while IFS= read -r symbol; do
     complain "platform/ calls the program's $symbol ($(echo "$symbol" | c++filt))"
 done < <(cd "$bin" && nm -u "${platformObjects[@]}" | awk 'NF >= 2 { print $2 }' | sort -u |
-         comm -12 - <(echo "$defined") | grep -vE '^_Z(NK?|TI|TV|TS)7binfile')
+         comm -12 - <(echo "$defined"))
 
 if [ $failed -ne 0 ]; then exit 1; fi
 echo "layering: clean (${#programObjects[@]} program objects, ${#platformObjects[@]} platform objects)"
