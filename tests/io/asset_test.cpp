@@ -9,7 +9,7 @@
 #include "archives.h"
 #include "base/errorlog.h"
 #include "io/binfpaq.h"
-#include "platform/dos.h"
+#include "platform/dosfiles.h"
 #include "samples.h"
 #include "support/logged.h"
 
