@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "io/paqencoder.h"
+#include "kpaq/paqencoder.h"
 #include "support/testdir.h"
 
 namespace fixture {

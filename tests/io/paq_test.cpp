@@ -7,7 +7,7 @@
 #include "base/errorlog.h"
 #include "io/binfpaq.h"
 #include "io/memfile.h"
-#include "io/paqencoder.h"
+#include "kpaq/paqencoder.h"
 #include "recfile.h"
 #include "samples.h"
 #include "support/logged.h"

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "io/paqencoder.h"
+#include "kpaq/paqencoder.h"
 
 namespace testmodules {
 

@@ -12,7 +12,7 @@
 #include "base/errorlog.h"
 #include "io/binfpaq.h"
 #include "io/memfile.h"
-#include "io/paqencoder.h"
+#include "kpaq/paqencoder.h"
 #include "music/assetdir.h"
 #include "music/binfilereader.h"
 #include "music/modules.h"

@@ -19,8 +19,8 @@
 #include "common/toolargs.h"
 #include "io/binfpaq.h"
 #include "io/dosfile.h"
-#include "io/paqencoder.h"
 #include "io/subfile.h"
+#include "kpaq/paqencoder.h"
 
 namespace fs = std::filesystem;
 
