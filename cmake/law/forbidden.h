@@ -70,7 +70,7 @@
 #define fgets(...) KW3_LAW_CONSOLE
 
 #define KW3_LAW_FILES \
-    KW3_LAW("the program opens files only through the emulated DOS: io/dosfile.h, machine::DosOpen")
+    KW3_LAW("the program opens files only through the emulated DOS (io/dosfile.h)")
 #define fopen(...) KW3_LAW_FILES
 #define freopen(...) KW3_LAW_FILES
 #define fdopen(...) KW3_LAW_FILES
@@ -91,7 +91,7 @@
 #define getcwd(...) KW3_LAW_FILES
 
 #define KW3_LAW_PROCESS \
-    KW3_LAW("the program ends only through the machine (machine::Exit, via Shutdown) and starts nothing")
+    KW3_LAW("the program ends only through the machine (Shutdown, machine::Exit)")
 #define exit(...) KW3_LAW_PROCESS
 #define _Exit(...) KW3_LAW_PROCESS
 #define quick_exit(...) KW3_LAW_PROCESS
