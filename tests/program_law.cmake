@@ -47,19 +47,52 @@ endforeach()
 set(work "${BINARY_DIR}/program-law/report")
 file(REMOVE_RECURSE "${work}")
 file(MAKE_DIRECTORY "${work}")
-set(failures 0)
-set(index 0)
+set(names)
+set(expectations)
 
-# Compiles code as a file of report/; expected is the message it must be refused with, or
+# Writes code as a file of report/; expected is the message it must be refused with, or
 # "" where it must compile.
 function(probe name expected code)
-    math(EXPR index "${index} + 1")
-    set(index ${index} PARENT_SCOPE)
-    set(file "${work}/probe${index}.cpp")
-    file(WRITE "${file}" "${code}\n")
-    execute_process(COMMAND ${flags} -fsyntax-only "${file}"
-                    WORKING_DIRECTORY "${directory}"
-                    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    list(LENGTH names index)
+    file(WRITE "${work}/probe${index}.cpp" "${code}\n")
+    list(APPEND names "${name}")
+    # Prefixed, since CMake drops an empty first element from a list.
+    list(APPEND expectations "=${expected}")
+    set(names "${names}" PARENT_SCOPE)
+    set(expectations "${expectations}" PARENT_SCOPE)
+endfunction()
+
+probe("a file that keeps to the law" ""
+      "#include <cstdio>\n#include \"platform/machine.h\"\n#include \"report/show.h\"\nint Probe(char* b) { return std::snprintf(b, 4, \"%d\", 1); }")
+foreach(header SDL2/SDL.h SDL.h xmp.h png.h chrono thread unistd.h iostream)
+    probe("#include <${header}>" "<${header}> is not for the program" "#include <${header}>")
+endforeach()
+probe("printf" "writes to the console only through the machine" "void Probe() { printf(\"x\"); }")
+probe("std::printf" "writes to the console only through the machine" "void Probe() { std::printf(\"x\"); }")
+probe("fopen" "opens files only through the emulated DOS" "void Probe() { fopen(\"x\", \"r\"); }")
+probe("exit" "ends only through the machine" "void Probe() { exit(1); }")
+probe("getenv" "not the environment" "const char* Probe() { return getenv(\"HOME\"); }")
+probe("time" "reads time only from the PC's clocks" "long Probe() { return time(nullptr); }")
+
+# All at once (execute_process runs its commands side by side), each keeping its own
+# diagnostics.
+list(LENGTH names count)
+math(EXPR last "${count} - 1")
+set(commands)
+foreach(i RANGE ${last})
+    list(APPEND commands COMMAND sh -c "exec \"$@\" 2>\"$0\"" "${work}/probe${i}.log"
+         ${flags} -fsyntax-only "${work}/probe${i}.cpp")
+endforeach()
+execute_process(${commands} WORKING_DIRECTORY "${directory}" RESULTS_VARIABLE results
+                OUTPUT_QUIET)
+
+set(failures 0)
+foreach(i RANGE ${last})
+    list(GET names ${i} name)
+    list(GET expectations ${i} expected)
+    string(SUBSTRING "${expected}" 1 -1 expected)
+    list(GET results ${i} rc)
+    file(READ "${work}/probe${i}.log" out)
     set(verdict "")
     if(expected STREQUAL "")
         if(NOT rc EQUAL 0)
@@ -78,21 +111,8 @@ function(probe name expected code)
     else()
         message("program_law: FAILED: ${name} ${verdict}")
         math(EXPR failures "${failures} + 1")
-        set(failures ${failures} PARENT_SCOPE)
     endif()
-endfunction()
-
-probe("a file that keeps to the law" ""
-      "#include <cstdio>\n#include \"platform/machine.h\"\n#include \"report/show.h\"\nint Probe(char* b) { return std::snprintf(b, 4, \"%d\", 1); }")
-foreach(header SDL2/SDL.h SDL.h xmp.h png.h chrono thread unistd.h iostream)
-    probe("#include <${header}>" "<${header}> is not for the program" "#include <${header}>")
 endforeach()
-probe("printf" "writes to the console only through the machine" "void Probe() { printf(\"x\"); }")
-probe("std::printf" "writes to the console only through the machine" "void Probe() { std::printf(\"x\"); }")
-probe("fopen" "opens files only through the emulated DOS" "void Probe() { fopen(\"x\", \"r\"); }")
-probe("exit" "ends only through the machine" "void Probe() { exit(1); }")
-probe("getenv" "not the environment" "const char* Probe() { return getenv(\"HOME\"); }")
-probe("time" "reads time only from the PC's clocks" "long Probe() { return time(nullptr); }")
 
 if(failures GREATER 0)
     message(FATAL_ERROR "program_law: ${failures} case(s) failed")

@@ -9,13 +9,13 @@
 // First the standard headers the program may use. The standard library itself includes
 // unistd.h, time.h and pthread.h; the shadow files let that through only while
 // KW3_PRELUDE is set, so these are read here, once, and every later include of them is
-// passed over by its guard. A program file that needs another harmless standard header
-// adds it to this list.
+// passed over by its guard. Other harmless standard headers (<functional>, <map>, <array>,
+// ...) can be included as usual; one that stops on a shadow file the first time it is
+// read (as <memory> would, on <ostream>) is added to this list.
 #pragma once
 
 #define KW3_PRELUDE 1
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <bit>
 #include <cctype>
@@ -28,19 +28,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <initializer_list>
-#include <iterator>
 #include <limits>
 #include <memory>
 #include <new>
-#include <numeric>
-#include <optional>
 #include <queue>
-#include <span>
 #include <string>
-#include <string_view>
-#include <type_traits>
 #include <utility>
 #include <vector>
 #undef KW3_PRELUDE
