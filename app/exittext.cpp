@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/random.h"
+#include "base/random.h"
 #include "platform/machine.h"
 
 // The texts of the exit screen: our own group's voice, nobody else's.

@@ -1,8 +1,8 @@
 // The program's entry: processor, blend tables, command line and sound kit, then the
 // start-up chain, which ends in Shutdown.
-#include "app/errorlog.h"
-#include "app/options.h"
 #include "app/startup.h"
+#include "base/errorlog.h"
+#include "base/options.h"
 #include "gfx/blend.h"
 #include "music/music.h"
 #include "platform/machine.h"

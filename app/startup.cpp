@@ -2,11 +2,11 @@
 
 #include <new>
 
-#include "app/errorlog.h"
 #include "app/exittext.h"
-#include "app/options.h"
-#include "app/random.h"
-#include "app/timebase.h"
+#include "base/errorlog.h"
+#include "base/options.h"
+#include "base/random.h"
+#include "base/timebase.h"
 #include "gfx/blend.h"
 #include "gfx/font.h"
 #include "gfx/image.h"
@@ -20,11 +20,6 @@
 #include "report/intro.h"
 #include "report/show.h"
 
-vesa_c* vesa = nullptr;
-uint8_t* cursorBuffer = nullptr;
-mouse_c* mouse = nullptr;
-image_c* cursorImage = nullptr;
-eventmanager_c* eventManager = nullptr;
 int32_t startupStage = 0;
 
 namespace {

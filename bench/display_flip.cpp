@@ -3,7 +3,6 @@
 #include <cstring>
 #include <vector>
 
-#include "app/startup.h"
 #include "gfx/blend.h"
 #include "gfx/vesa.h"
 #include "gfx_ratio.h"

@@ -9,6 +9,7 @@
 #include "gfx_ratio.h"
 #include "io/binfpaq.h"
 #include "io/memfile.h"
+#include "music/binfilereader.h"
 #include "platform/machine.h"
 #include "tests/music/archives.h"
 #include "tests/music/modules.h"
@@ -27,7 +28,7 @@ void BM_LoadXmFromMemory(benchmark::State& state) {
     for (auto _ : state) {
         memfile file;
         file.open(Song().data(), static_cast<int32_t>(Song().size()));
-        if (!ims::LoadXM(module, file)) state.SkipWithError("not loaded");
+        if (!LoadXMFile(module, file)) state.SkipWithError("not loaded");
         ims::FreeXM(module);
     }
 }
@@ -44,7 +45,7 @@ void BM_LoadXmFromPaqMember(benchmark::State& state) {
     imsmodule_t module;
     for (auto _ : state) {
         binfile* file = OpenAsset("MGHOUSE.XM");
-        if (!file || !ims::LoadXM(module, *file)) state.SkipWithError("not loaded");
+        if (!file || !LoadXMFile(module, *file)) state.SkipWithError("not loaded");
         ims::FreeXM(module);
         if (file) file->close();
         delete file;

@@ -7,6 +7,7 @@
 
 #include "gfx_ratio.h"
 #include "io/memfile.h"
+#include "music/binfilereader.h"
 #include "platform/machine.h"
 #include "tests/music/modules.h"
 
@@ -40,12 +41,12 @@ void MixOneSecond(benchmark::State& state, const bytes_t& bytes,
 }
 
 void BM_MixMod4(benchmark::State& state) {
-    MixOneSecond(state, MakeMOD(DefaultSamples(), 4), ims::LoadMOD);
+    MixOneSecond(state, MakeMOD(DefaultSamples(), 4), LoadMODFile);
 }
 BENCHMARK(BM_MixMod4)->Unit(benchmark::kMillisecond);
 
 void BM_MixXm16(benchmark::State& state) {
-    MixOneSecond(state, MakeXM(DefaultSamples(), 16, 4), ims::LoadXM);
+    MixOneSecond(state, MakeXM(DefaultSamples(), 16, 4), LoadXMFile);
 }
 BENCHMARK(BM_MixXm16)->Unit(benchmark::kMillisecond);
 

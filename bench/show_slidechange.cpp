@@ -13,8 +13,7 @@
 
 #include <jpeglib.h>
 
-#include "app/startup.h"
-#include "app/timebase.h"
+#include "base/timebase.h"
 #include "gfx/blend.h"
 #include "gfx/font.h"
 #include "gfx/vesa.h"

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/errorlog.h"
-#include "app/options.h"
+#include "base/errorlog.h"
+#include "base/options.h"
 #include "platform/dos.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

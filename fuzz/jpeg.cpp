@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "app/errorlog.h"
+#include "base/errorlog.h"
 #include "gfx/jpeg.h"
 #include "io/memfile.h"
 

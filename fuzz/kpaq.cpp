@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/errorlog.h"
+#include "base/errorlog.h"
 #include "fuzz/inputdir.h"
 #include "io/binfpaq.h"
 #include "io/endian.h"

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "io/memfile.h"
+#include "music/binfilereader.h"
 #include "platform/machine.h"
 
 namespace {
@@ -26,9 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static imsmodule_t module;
     const int kind = data[0] % 3;
     int loaded = 0;
-    if (kind == 0) loaded = ims::LoadS3M(module, file);
-    if (kind == 1) loaded = ims::LoadMOD(module, file);
-    if (kind == 2) loaded = ims::LoadXM(module, file);
+    if (kind == 0) loaded = LoadS3MFile(module, file);
+    if (kind == 1) loaded = LoadMODFile(module, file);
+    if (kind == 2) loaded = LoadXMFile(module, file);
     if (loaded) {
         if (kind == 0) ims::DropEmptySamples(module);
         ims::LoadSamples(module.samples, module.sampleCount);

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/errorlog.h"
+#include "base/errorlog.h"
 #include "gfx/tga.h"
 #include "io/memfile.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "app/errorlog.h"
+#include "base/errorlog.h"
 #include "gfx/image.h"
 
 #if defined(__x86_64__)

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "app/errorlog.h"
+#include "base/errorlog.h"
 #include "gfx/tga.h"
 
 image_c* fontImage = nullptr;

@@ -14,7 +14,7 @@
 #define KW3_AVX2 __attribute__((target("avx2")))
 #endif
 
-#include "app/errorlog.h"
+#include "base/errorlog.h"
 #include "gfx/image.h"
 #include "io/binfile.h"
 #include "io/binfpaq.h"

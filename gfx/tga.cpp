@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <new>
 
-#include "app/errorlog.h"
+#include "base/errorlog.h"
 #include "io/binfile.h"
 #include "io/binfpaq.h"
 #include "io/endian.h"

@@ -3,9 +3,11 @@
 #include <cstring>
 #include <new>
 
-#include "app/errorlog.h"
+#include "base/errorlog.h"
 #include "io/endian.h"
 #include "platform/machine.h"
+
+vesa_c* vesa = nullptr;
 
 namespace {
 

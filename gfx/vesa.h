@@ -52,3 +52,6 @@ class vesa_c {
   private:
     void ReleaseDosBlock();
 };
+
+// The display driver of the run; null until the start-up chain creates it.
+extern vesa_c* vesa;

@@ -4,6 +4,8 @@
 
 #include "input/ring.h"
 
+eventmanager_c* eventManager = nullptr;
+
 eventmanager_c::eventmanager_c() : ring(new (std::nothrow) ringbufferclass(832)) {}
 
 eventmanager_c::~eventmanager_c() {

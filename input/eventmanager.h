@@ -44,3 +44,6 @@ class eventmanager_c {
   private:
     ringbufferclass* ring = nullptr;
 };
+
+// The queue the mouse handler fills; null until the start-up chain creates it.
+extern eventmanager_c* eventManager;

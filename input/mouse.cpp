@@ -3,12 +3,15 @@
 #include <cstddef>
 #include <cstring>
 
-#include "app/errorlog.h"
-#include "app/startup.h"
+#include "base/errorlog.h"
 #include "gfx/image.h"
 #include "gfx/vesa.h"
 #include "input/eventmanager.h"
 #include "platform/machine.h"
+
+mouse_c* mouse = nullptr;
+uint8_t* cursorBuffer = nullptr;
+image_c* cursorImage = nullptr;
 
 namespace {
 

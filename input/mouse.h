@@ -5,9 +5,11 @@
 #include <cstdint>
 
 class eventmanager_c;
+class image_c;
 
 // The save-under holds 4096 bytes: a cursor of at most this many pixels (32 x 32).
 inline constexpr int CURSOR_MAX_PIXELS = 1024;
+inline constexpr int CURSOR_BUFFER_SIZE = 4096;
 
 class mouse_c {
   public:
@@ -36,6 +38,12 @@ class mouse_c {
     int32_t width = 0;
     int32_t height = 0;
 };
+
+// The run's mouse client, the cursor's save-under (CURSOR_BUFFER_SIZE bytes) and the cursor
+// picture; null until the start-up chain creates them.
+extern mouse_c* mouse;
+extern uint8_t* cursorBuffer;
+extern image_c* cursorImage;
 
 // The mouse driver's handler: condition mask, button word (bits 0-2), column and row.
 // Queues one event per change and moves the cursor.

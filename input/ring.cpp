@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "app/errorlog.h"
+#include "base/errorlog.h"
 
 namespace {
 

@@ -1,6 +1,5 @@
 #include "input/widget.h"
 
-#include "app/startup.h"
 #include "gfx/vesa.h"
 #include "input/mouse.h"
 

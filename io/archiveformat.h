@@ -1,5 +1,5 @@
 // The records of the two archives as they lie on disk, shared by the reader (io/binfpaq.h)
-// and the writer (io/archivewriter.h).
+// and the writer (tools/kpaq/archivewriter.h).
 //
 // KPAQ ("kw3.paq"): a header, the directory right after it, then the members' stored bytes.
 // PAK ("kw3.pak"): a header, the members, then the directory the header points to.

@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <new>
 
-#include "app/errorlog.h"
+#include "base/errorlog.h"
 #include "io/kpaq.h"
 #include "io/subfile.h"
 

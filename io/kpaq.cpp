@@ -7,7 +7,7 @@
 #include <cstring>
 #include <new>
 
-#include "app/errorlog.h"
+#include "base/errorlog.h"
 #include "io/endian.h"
 
 namespace {

@@ -3,11 +3,12 @@
 #include <cctype>
 #include <string>
 
-#include "app/errorlog.h"
-#include "app/options.h"
-#include "app/timebase.h"
+#include "base/errorlog.h"
+#include "base/options.h"
+#include "base/timebase.h"
 #include "io/binfile.h"
 #include "io/binfpaq.h"
+#include "music/binfilereader.h"
 #include "music/soundkit.h"
 
 const char* const musicFiles[4] = {"!QLM-REP.S3M", "BONUS1.S3M", "4.MOD", "MGHOUSE.XM"};
@@ -27,9 +28,9 @@ const soundkit_t imsSoundKit = {
     ims::DefaultSettings,
     ims::Init,
     ims::Close,
-    ims::LoadS3M,
-    ims::LoadMOD,
-    ims::LoadXM,
+    LoadS3MFile,
+    LoadMODFile,
+    LoadXMFile,
     ims::DropEmptySamples,
     ims::LoadSamples,
     ims::StartS3M,

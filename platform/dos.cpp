@@ -1,17 +1,8 @@
 #include "platform/dos.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "platform/host.h"
 #include "platform/inputscript.h"
@@ -25,44 +16,6 @@ char commandTail[kCommandTailMax + 1] = {};
 int commandTailLength = 0;
 exithook_t exitHook = nullptr;
 breakhandler_t breakHandler = nullptr;
-
-// DOS names know no case: the file in the folder whose name equals the last part of name
-// without regard to case (the first in byte order when there are several), or "" for none.
-std::string FindWithoutCase(const char* name) {
-    const char* slash = std::strrchr(name, '/');
-    const std::string folder =
-        slash ? std::string(name, static_cast<size_t>(slash - name) + 1) : "";
-    const char* leaf = slash ? slash + 1 : name;
-    if (!*leaf) return "";
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir) return "";
-    std::string found;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (::strcasecmp(entry->d_name, leaf) != 0) continue;
-        if (found.empty() || std::strcmp(entry->d_name, found.c_str()) < 0) found = entry->d_name;
-    }
-    ::closedir(dir);
-    return found.empty() ? "" : folder + found;
-}
-
-// Opens without waiting (a FIFO would block until a writer comes) and keeps only regular
-// files: anything else is refused as a missing file is.
-int OpenRegular(const char* name, int oflags) {
-    int fd;
-    do {
-        fd = ::open(name, oflags | O_NONBLOCK | O_NOCTTY, S_IRUSR | S_IWUSR);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        errno = ENOENT;
-        return -1;
-    }
-    const int fl = ::fcntl(fd, F_GETFL);
-    if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
-    return fd;
-}
 
 }  // namespace
 
@@ -86,14 +39,7 @@ int CommandTail(char* buffer, int size) {
     return n;
 }
 
-void ConsoleWrite(const char* text, int length) {
-    if (!text || length <= 0) return;
-    std::fwrite(text, 1, static_cast<size_t>(length), stdout);
-}
-
-void SetExitHook(exithook_t hook) {
-    exitHook = hook;
-}
+void SetExitHook(exithook_t hook) { exitHook = hook; }
 
 void Exit(int status) {
     if (exitHook) exitHook(status);
@@ -128,71 +74,6 @@ int ReadKey() {
         // would, instead of waiting for ever.
         if (!host::Idle()) RaiseBreak();
     }
-}
-
-int DosOpen(const char* name, int flags) {
-    if (!name) return -1;
-    int oflags = O_CLOEXEC;
-    switch (flags & 3) {
-        case DOS_O_WRONLY: oflags |= O_WRONLY; break;
-        case DOS_O_RDWR: oflags |= O_RDWR; break;
-        default: oflags |= O_RDONLY; break;
-    }
-    if (flags & DOS_O_CREAT) oflags |= O_CREAT;
-    if (flags & DOS_O_TRUNC) oflags |= O_TRUNC;
-    if (flags & DOS_O_EXCL) oflags |= O_EXCL;
-    // A new file only: no file of this name in any case may be there.
-    if ((oflags & O_CREAT) && (oflags & O_EXCL)) {
-        struct stat st {};
-        if (::lstat(name, &st) == 0 || !FindWithoutCase(name).empty()) return -1;
-        return OpenRegular(name, oflags);
-    }
-    // The name as given first; only when no file has it, the same name in another case.
-    int fd = OpenRegular(name, oflags & ~O_CREAT);
-    if (fd < 0 && errno == ENOENT) {
-        const std::string other = FindWithoutCase(name);
-        if (!other.empty()) fd = OpenRegular(other.c_str(), oflags & ~O_CREAT);
-        if (fd < 0 && other.empty() && (oflags & O_CREAT)) fd = OpenRegular(name, oflags);
-    }
-    return fd < 0 ? -1 : fd;
-}
-
-int DosRead(int handle, void* destination, int count) {
-    if (count < 0) return -1;
-    ssize_t r;
-    do {
-        r = ::read(handle, destination, static_cast<size_t>(count));
-    } while (r < 0 && errno == EINTR);
-    return r < 0 ? -1 : static_cast<int>(r);
-}
-
-int DosWrite(int handle, const void* source, int count) {
-    if (count < 0) return -1;
-    ssize_t r;
-    do {
-        r = ::write(handle, source, static_cast<size_t>(count));
-    } while (r < 0 && errno == EINTR);
-    return r < 0 ? -1 : static_cast<int>(r);
-}
-
-int32_t DosLseek(int handle, int32_t offset, int whence) {
-    int w = SEEK_SET;
-    if (whence == DOS_SEEK_CUR) w = SEEK_CUR;
-    if (whence == DOS_SEEK_END) w = SEEK_END;
-    const off_t r = ::lseek(handle, offset, w);
-    // Positions beyond 2 GB cannot be expressed to the program: report them as failures
-    // rather than as wrapped, wrong positions.
-    if (r < 0 || r > INT32_MAX) return -1;
-    return static_cast<int32_t>(r);
-}
-
-int DosClose(int handle) {
-    return ::close(handle) < 0 ? -1 : 0;
-}
-
-int DosChsize(int handle, int32_t size) {
-    if (size < 0) return -1;
-    return ::ftruncate(handle, size) < 0 ? -1 : 0;
 }
 
 }  // namespace machine

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/cpu.h"
 #include "platform/dos.h"
+#include "platform/dosfiles.h"
 #include "platform/dpmi.h"
 #include "platform/ims/ims.h"
 #include "platform/mousedrv.h"

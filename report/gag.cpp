@@ -2,8 +2,7 @@
 
 #include <cstring>
 
-#include "app/startup.h"
-#include "app/timebase.h"
+#include "base/timebase.h"
 #include "gfx/font.h"
 #include "gfx/image.h"
 #include "gfx/jpeg.h"

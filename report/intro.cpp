@@ -5,10 +5,9 @@
 #include <cstring>
 #include <new>
 
-#include "app/errorlog.h"
-#include "app/random.h"
-#include "app/startup.h"
-#include "app/timebase.h"
+#include "base/errorlog.h"
+#include "base/random.h"
+#include "base/timebase.h"
 #include "gfx/image.h"
 #include "gfx/jpeg.h"
 #include "gfx/rect.h"

@@ -3,8 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "app/startup.h"
-#include "app/timebase.h"
+#include "base/timebase.h"
 #include "gfx/blend.h"
 #include "gfx/font.h"
 #include "gfx/image.h"

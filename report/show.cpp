@@ -1,8 +1,7 @@
 #include "report/show.h"
 
-#include "app/options.h"
-#include "app/startup.h"
-#include "app/timebase.h"
+#include "base/options.h"
+#include "base/timebase.h"
 #include "gfx/image.h"
 #include "gfx/jpeg.h"
 #include "gfx/tga.h"

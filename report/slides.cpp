@@ -1,6 +1,6 @@
 #include "report/slides.h"
 
-#include "app/timebase.h"
+#include "base/timebase.h"
 #include "gfx/blend.h"
 #include "gfx/image.h"
 #include "gfx/jpeg.h"

@@ -1,21 +1,23 @@
 #!/usr/bin/env bash
-# The program's folders (app io gfx input report music) reach the PC only through platform/'s
-# own headers, so the same code runs on both hosts: no SDL, libxmp, POSIX, C++ streams,
-# signals or host clock there, and no console output or process exit but through the PC.
-# platform/ in turn never reaches up into the program, except the sound kit's loaders, which
-# read the modules through io/binfile.h.
+# The program's folders (app base io gfx input report music) reach the PC only through
+# platform/'s own headers, so the same code runs on every host; platform/ in turn never
+# reaches up into the program (the sound kit's loaders read through a reader interface of
+# the kit's own).
 #
-# Judged on what the compiler and the objects say, not on how a source spells things: every
-# header each object was built from (ninja's record of the compiler's dependency output),
-# every symbol its object leaves undefined, and, for the C library headers that the standard
-# library pulls in anyway, the program's own include lines.
+# The compiler already refuses what the program's law forbids (cmake/law: host libraries,
+# POSIX and host-clock headers, console, file, process and clock calls; its own test is
+# tests/program_law.cmake). This checks what the compiler cannot see, on what the build
+# recorded: the headers of our own hosts that a program object was built from, the program's
+# headers that a platform object was built from (ninja's record of the compiler's
+# dependency output), and every symbol the objects leave undefined, which catches a call
+# declared by a header the standard library brings in anyway (unistd.h's write, say).
 #
 # usage: layering.sh SOURCE_DIR BINARY_DIR [NINJA]
 set -u
 src=$(cd "${1:?source folder}" && pwd) || exit 2
 bin=$(cd "${2:?build folder}" && pwd) || exit 2
 ninja=${3:-ninja}
-program=(app io gfx input report music)
+program=(app base io gfx input report music)
 
 for tool in "$ninja" nm c++filt; do
     command -v "$tool" >/dev/null || { echo "layering: $tool is needed"; exit 1; }
@@ -28,18 +30,25 @@ complain() {
 }
 
 # --- the objects -------------------------------------------------------------------------
-core=CMakeFiles/kw3core.dir
+# The program's build targets and the machine's, as the top-level CMakeLists.txt names them.
+programTargets=(kw3base kw3io kw3program kw3report kw3sim)
+platformTargets=(kw3machine kw3host_sdl kw3host_sim)
+targetDirs() { for t in "$@"; do [ -d "$bin/CMakeFiles/$t.dir" ] && echo "CMakeFiles/$t.dir"; done; }
+programDirs=($(targetDirs "${programTargets[@]}"))
+platformDirs=($(targetDirs "${platformTargets[@]}"))
 programObjects=()
 for folder in "${program[@]}"; do
     [ -d "$src/$folder" ] || complain "the folder $folder/ is missing"
     objects=()
-    while IFS= read -r o; do objects+=("$o"); done < <(cd "$bin" && find "$core/$folder" -name '*.o' 2>/dev/null | sort)
-    [ ${#objects[@]} -gt 0 ] || complain "no objects of $folder/ under $bin/$core"
+    for d in "${programDirs[@]}"; do
+        while IFS= read -r o; do objects+=("$o"); done < <(cd "$bin" && find "$d/$folder" -name '*.o' 2>/dev/null | sort)
+    done
+    [ ${#objects[@]} -gt 0 ] || complain "no objects of $folder/ under $bin (targets ${programTargets[*]})"
     programObjects+=("${objects[@]}")
 done
 platformObjects=()
-while IFS= read -r o; do platformObjects+=("$o"); done < <(cd "$bin" && find "$core/platform" CMakeFiles/kw3host_sdl.dir CMakeFiles/kw3host_sim.dir -name '*.o' 2>/dev/null | sort)
-[ ${#platformObjects[@]} -gt 0 ] || complain "no objects of platform/ under $bin"
+while IFS= read -r o; do platformObjects+=("$o"); done < <(cd "$bin" && find "${platformDirs[@]}" -name '*.o' 2>/dev/null | sort)
+[ ${#platformObjects[@]} -gt 0 ] || complain "no objects of platform/ under $bin (targets ${platformTargets[*]})"
 if [ $failed -ne 0 ]; then exit 1; fi
 
 # --- headers, as the compiler read them --------------------------------------------------
@@ -54,25 +63,16 @@ if ! (cd "$bin" && "$ninja" -t deps "${programObjects[0]}" | grep -q VALID); the
     exit 1
 fi
 
-hostHeaders='(/SDL2?/|/SDL[^/]*\.h$|/xmp\.h$|/c\+\+/[0-9]+/(iostream|fstream|sstream|istream|ostream|csignal|thread|chrono|ctime|mutex|shared_mutex|future|filesystem|condition_variable|stop_token|syncstream|spanstream)$|^/usr/include/(signal|dirent|fcntl|poll|termios)\.h$|/include/sys/(stat|wait|mman|socket|ioctl)\.h$|^'"$src"'/platform/(sim|sdl)/)'
+# Our own hosts' headers: a program that included one would build for that host alone.
+hostHeaders='^'"$src"'/platform/(sim|sdl|web)/'
 while IFS=$'\t' read -r object header; do
     complain "$object reads $header"
 done < <(headers "${programObjects[@]}" | awk -F'\t' -v bad="$hostHeaders" '$2 ~ bad')
 
-upward='^'"$src"'/(app|io|gfx|input|report|music)/'
+upward='^'"$src"'/(app|base|io|gfx|input|report|music)/'
 while IFS=$'\t' read -r object header; do
-    case "$object:$header" in
-        "$core/platform/ims/"*":$src/io/binfile.h") ;;
-        *) complain "$object reaches up into $header" ;;
-    esac
+    complain "$object reaches up into $header"
 done < <(headers "${platformObjects[@]}" | awk -F'\t' -v up="$upward" '$2 ~ up')
-
-# The standard library itself includes unistd.h, time.h and pthread.h, so for these only the
-# program's own include lines can tell.
-pattern='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](unistd\.h|time\.h|pthread\.h|sys/[a-z]+\.h|signal\.h|ctime|chrono|thread|SDL[^>"]*|xmp\.h|platform/(sim|sdl)/[^>"]*)[>"]'
-while IFS= read -r hit; do
-    complain "host header: $hit"
-done < <(cd "$src" && grep -rnE "$pattern" "${program[@]}" --include='*.cpp' --include='*.h')
 
 # --- symbols, as the linker will see them ------------------------------------------------
 # What the program's objects may leave to others: the PC and the sound kit (platform/), the
@@ -103,11 +103,11 @@ while IFS= read -r symbol; do
 done < <(cd "$bin" && nm -u "${programObjects[@]}" | awk 'NF >= 2 { print $2 }' | sort -u |
          comm -23 - <(echo "$defined") | grep -vE "$allowedPattern")
 
-# And platform/ calls nothing of the program but the stream the loaders read from.
+# And platform/ calls nothing of the program.
 while IFS= read -r symbol; do
     complain "platform/ calls the program's $symbol ($(echo "$symbol" | c++filt))"
 done < <(cd "$bin" && nm -u "${platformObjects[@]}" | awk 'NF >= 2 { print $2 }' | sort -u |
-         comm -12 - <(echo "$defined") | grep -vE '^_Z(NK?|TI|TV|TS)7binfile')
+         comm -12 - <(echo "$defined"))
 
 if [ $failed -ne 0 ]; then exit 1; fi
 echo "layering: clean (${#programObjects[@]} program objects, ${#platformObjects[@]} platform objects)"

@@ -1,12 +1,12 @@
-// The sound kit: loads S3M, MOD and XM modules from a binfile, plays one at a time through
-// the host's audio output, offers an overall volume and a fine timer. Modules are read
-// with libxmp; mixing runs on the host's audio thread in small blocks, so a volume change
-// is heard within a block or two whatever buffer length the settings ask for.
+// The sound kit: loads S3M, MOD and XM modules from a stream (an ims::reader_c), plays one
+// at a time through the host's audio output, offers an overall volume and a fine timer.
+// Modules are read with libxmp; mixing runs on the host's audio thread in small blocks, so a
+// volume change is heard within a block or two whatever buffer length the settings ask for.
 #pragma once
 
 #include <cstdint>
 
-class binfile;
+#include "platform/ims/reader.h"
 
 // Start-up settings, thirteen fields in this order. Lengths are in 1/65536 s.
 struct soundsettings_t {
@@ -59,9 +59,9 @@ void Close();
 // stream stays open. Zero, with the module record empty, for a stream that does not hold a
 // complete module of the loader's format. A record that still holds a module is freed
 // first.
-int LoadS3M(imsmodule_t& module, binfile& file);
-int LoadMOD(imsmodule_t& module, binfile& file);
-int LoadXM(imsmodule_t& module, binfile& file);
+int LoadS3M(imsmodule_t& module, reader_c& file);
+int LoadMOD(imsmodule_t& module, reader_c& file);
+int LoadXM(imsmodule_t& module, reader_c& file);
 
 // Removes the samples without data from the list and renumbers the instruments' entries.
 void DropEmptySamples(imsmodule_t& module);

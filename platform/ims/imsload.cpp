@@ -1,4 +1,4 @@
-// The module loaders. Each one first checks, through the stream's typed reads, that the
+// The module loaders. Each one first checks, reading at absolute positions, that the
 // stream holds a module of its format and every byte its headers promise; a truncated or
 // foreign file is refused rather than half played. The module itself is then read by
 // libxmp through callbacks on the same stream.
@@ -9,8 +9,8 @@
 #include <cstring>
 #include <limits>
 
-#include "io/binfile.h"
 #include "platform/ims/ims.h"
+#include "platform/ims/reader.h"
 
 namespace ims {
 
@@ -23,11 +23,15 @@ enum class format { s3m, mod, xm };
 // Reads at absolute positions; bytes beyond the end read as zero, which only makes a
 // truncated module's headers promise less, never more, than the stream must hold.
 struct reader_t {
-    binfile& f;
-    uint32_t u8(int64_t at) { return place(at) ? f.getU8() : 0; }
-    uint32_t u16(int64_t at) { return place(at) ? f.getU16() : 0; }
-    uint32_t u16be(int64_t at) { return place(at) ? f.getU16BE() : 0; }
-    uint32_t u32(int64_t at) { return place(at) ? f.getU32() : 0; }
+    reader_c& f;
+    uint32_t u8(int64_t at) { return le(at, 1); }
+    uint32_t u16(int64_t at) { return le(at, 2); }
+    uint32_t u16be(int64_t at) {
+        uint8_t b[2] = {};
+        if (place(at)) f.read(b, 2);
+        return uint32_t{b[0]} << 8 | b[1];
+    }
+    uint32_t u32(int64_t at) { return le(at, 4); }
     bool tag(int64_t at, const char* text) {
         char got[20] = {};
         const auto n = static_cast<int32_t>(std::strlen(text));
@@ -37,6 +41,11 @@ struct reader_t {
     bool place(int64_t at) {
         if (at < 0 || at > std::numeric_limits<int32_t>::max()) return false;
         return f.seek(static_cast<int32_t>(at)) == at;
+    }
+    uint32_t le(int64_t at, int32_t n) {
+        uint8_t b[4] = {};
+        if (place(at)) f.read(b, n);
+        return uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
     }
 };
 
@@ -124,10 +133,11 @@ int64_t NeedXM(reader_t& r, int64_t length) {
 
 // libxmp's view of the stream. Positions are the stream's own: the module starts at 0.
 unsigned long ReadCallback(void* destination, unsigned long size, unsigned long count, void* priv) {
-    auto& f = *static_cast<binfile*>(priv);
-    if (size == 0 || count == 0 || f.control(CTL_EOF, nullptr, 0)) return 0;
-    const auto left = static_cast<unsigned long>(f.control(CTL_LENGTH, nullptr, 0) -
-                                                 f.control(CTL_POS, nullptr, 0));
+    auto& f = *static_cast<reader_c*>(priv);
+    if (size == 0 || count == 0) return 0;
+    const int64_t remaining = int64_t{f.size()} - f.tell();
+    if (remaining <= 0) return 0;
+    const auto left = static_cast<unsigned long>(remaining);
     const unsigned long items = std::min(count, left / size);
     if (items == 0) return 0;
     return static_cast<unsigned long>(f.read(destination, static_cast<int32_t>(items * size))) /
@@ -135,24 +145,21 @@ unsigned long ReadCallback(void* destination, unsigned long size, unsigned long 
 }
 
 int SeekCallback(void* priv, long offset, int whence) {
-    auto& f = *static_cast<binfile*>(priv);
+    auto& f = *static_cast<reader_c*>(priv);
     int64_t base = 0;
-    if (whence == SEEK_CUR) base = f.control(CTL_POS, nullptr, 0);
-    if (whence == SEEK_END) base = f.control(CTL_LENGTH, nullptr, 0);
-    const int64_t target = base + offset;
-    if (target < 0 || target > f.control(CTL_LENGTH, nullptr, 0)) return -1;
-    int32_t reached = 0;
     switch (whence) {
-        case SEEK_SET: reached = f.seek(static_cast<int32_t>(target)); break;
-        case SEEK_CUR: reached = f.seekCur(static_cast<int32_t>(offset)); break;
-        case SEEK_END: reached = f.seekEnd(static_cast<int32_t>(offset)); break;
+        case SEEK_SET: break;
+        case SEEK_CUR: base = f.tell(); break;
+        case SEEK_END: base = f.size(); break;
         default: return -1;
     }
-    return reached == target ? 0 : -1;
+    const int64_t target = base + offset;
+    if (target < 0 || target > f.size()) return -1;
+    return f.seek(static_cast<int32_t>(target)) == target ? 0 : -1;
 }
 
 long TellCallback(void* priv) {
-    return static_cast<binfile*>(priv)->control(CTL_POS, nullptr, 0);
+    return static_cast<reader_c*>(priv)->tell();
 }
 
 // libxmp mixes frames of no bytes for a module without channels, and its buffer filling
@@ -185,13 +192,10 @@ void DescribeModule(imsmodule_t& module, xmp_context context) {
     }
 }
 
-int Load(imsmodule_t& module, binfile& file, format kind) {
+int Load(imsmodule_t& module, reader_c& file, format kind) {
     FreeModule(module);
-    if ((file.getMode() & (BF_READ | BF_SEEK)) != (BF_READ | BF_SEEK)) return 0;
-    const int64_t length = file.control(CTL_LENGTH, nullptr, 0);
-    // The measuring and libxmp make many small reads; a borrowed buffer saves device calls.
-    const int previousBuffer = file.control(CTL_BUFFER, nullptr, 0);
-    if (previousBuffer < 4096) file.control(CTL_SETBUFFER, nullptr, 16384);
+    const int64_t length = file.size();
+    if (length < 0) return 0;
 
     reader_t r{file};
     int64_t need = -1;
@@ -215,20 +219,19 @@ int Load(imsmodule_t& module, binfile& file, format kind) {
             xmp_free_context(context);
         }
     }
-    if (previousBuffer < 4096) file.control(CTL_SETBUFFER, nullptr, previousBuffer);
     file.seek(0);
     return result;
 }
 
 }  // namespace
 
-int LoadS3M(imsmodule_t& module, binfile& file) {
+int LoadS3M(imsmodule_t& module, reader_c& file) {
     return Load(module, file, format::s3m);
 }
-int LoadMOD(imsmodule_t& module, binfile& file) {
+int LoadMOD(imsmodule_t& module, reader_c& file) {
     return Load(module, file, format::mod);
 }
-int LoadXM(imsmodule_t& module, binfile& file) {
+int LoadXM(imsmodule_t& module, reader_c& file) {
     return Load(module, file, format::xm);
 }
 

@@ -16,11 +16,15 @@ if(NOT CMAKE_BUILD_TYPE OR CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
     set(CMAKE_BUILD_TYPE Release)
 endif()
 
-# The program's sources are the ones the top-level list gathers for the desktop hosts.
-file(GLOB KW3_WEB_SOURCES CONFIGURE_DEPENDS platform/web/*.cpp)
+# The program and the machine are the top-level lists that the desktop build makes its
+# libraries of; here they form one program with the browser host.
+set(KW3_WEB_SOURCES
+    platform/web/audio_web.cpp
+    platform/web/host_web.cpp
+    platform/web/video_web.cpp)
 
-add_executable(kw3report app/main.cpp ${KW3_CORE_SOURCES} ${KW3_MACHINE_SOURCES}
-               ${KW3_WEB_SOURCES})
+add_executable(kw3report app/main.cpp ${KW3_BASE_SOURCES} ${KW3_IO_SOURCES}
+               ${KW3_PROGRAM_SOURCES} ${KW3_MACHINE_SOURCES} ${KW3_WEB_SOURCES})
 target_include_directories(kw3report PRIVATE ${CMAKE_SOURCE_DIR})
 target_include_directories(kw3report SYSTEM PRIVATE ${KW3_WEB_LIBS}/include)
 target_compile_options(kw3report PRIVATE ${KW3_WARNINGS} -O2

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "app/errorlog.h"
+#include "base/errorlog.h"
 #include "gfx_helpers.h"
 #include "io/binfpaq.h"
 #include "support/testdir.h"

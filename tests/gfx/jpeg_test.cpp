@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/errorlog.h"
+#include "base/errorlog.h"
 #include "gfx_helpers.h"
 #include "io/memfile.h"
 #include "jpeg_fixture.h"

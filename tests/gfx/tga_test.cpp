@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/errorlog.h"
+#include "base/errorlog.h"
 #include "gfx_helpers.h"
 #include "io/endian.h"
 #include "io/memfile.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/errorlog.h"
+#include "base/errorlog.h"
 #include "input/eventmanager.h"
 #include "input/ring.h"
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "io/archivewriter.h"
-#include "io/paqencoder.h"
+#include "kpaq/archivewriter.h"
+#include "kpaq/paqencoder.h"
 #include "support/testdir.h"
 
 namespace fixture {

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "app/errorlog.h"
 #include "archives.h"
-#include "io/archivewriter.h"
+#include "base/errorlog.h"
+#include "kpaq/archivewriter.h"
 #include "io/binfpaq.h"
 #include "io/memfile.h"
-#include "io/paqencoder.h"
+#include "kpaq/paqencoder.h"
 #include "samples.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/errorlog.h"
 #include "archives.h"
+#include "base/errorlog.h"
 #include "io/binfpaq.h"
-#include "platform/dos.h"
+#include "platform/dosfiles.h"
 #include "samples.h"
 #include "support/logged.h"
 

@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "app/errorlog.h"
 #include "archives.h"
+#include "base/errorlog.h"
 #include "io/binfpaq.h"
 #include "io/endian.h"
 #include "io/kpaq.h"
 #include "io/memfile.h"
-#include "io/paqencoder.h"
+#include "kpaq/paqencoder.h"
 #include "recfile.h"
 #include "samples.h"
 #include "support/logged.h"

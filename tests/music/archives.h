@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "io/archivewriter.h"
-#include "io/paqencoder.h"
+#include "kpaq/archivewriter.h"
+#include "kpaq/paqencoder.h"
 
 namespace testmodules {
 

@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "app/errorlog.h"
+#include "base/errorlog.h"
 #include "io/binfpaq.h"
 #include "io/memfile.h"
-#include "io/paqencoder.h"
+#include "kpaq/paqencoder.h"
 #include "music/assetdir.h"
+#include "music/binfilereader.h"
 #include "music/modules.h"
 #include "platform/machine.h"
 #include "platform/service.h"
@@ -57,9 +58,9 @@ struct format_t {
     std::function<bytes_t()> make;
 };
 const format_t kFormats[] = {
-    {"S3M", ims::LoadS3M, [] { return MakeS3M(); }},
-    {"MOD", ims::LoadMOD, [] { return MakeMOD(); }},
-    {"XM", ims::LoadXM, [] { return MakeXM(); }},
+    {"S3M", LoadS3MFile, [] { return MakeS3M(); }},
+    {"MOD", LoadMODFile, [] { return MakeMOD(); }},
+    {"XM", LoadXMFile, [] { return MakeXM(); }},
 };
 
 TEST(ImsSettings, DefaultsAreTheKitsOwn) {
@@ -160,7 +161,7 @@ TEST_F(Ims, DropsEmptySamplesAndRenumbersTheInstruments) {
         MakeS3M({{Wave(0, 1000), true}, {{}, false}, {Wave(2, 3000), true}, {{}, false}});
     memfile file;
     file.open(bytes.data(), static_cast<int32_t>(bytes.size()));
-    ASSERT_EQ(ims::LoadS3M(module, file), 1);
+    ASSERT_EQ(LoadS3MFile(module, file), 1);
     ASSERT_EQ(module.sampleCount, 4);
     ASSERT_EQ(module.instrumentCount, 4);
     ims::DropEmptySamples(module);
@@ -183,7 +184,7 @@ TEST_F(Ims, AModuleWithoutChannelsIsRefused) {
     const bytes_t bytes = MakeXM(DefaultSamples(), 0);
     memfile file;
     file.open(bytes.data(), static_cast<int32_t>(bytes.size()));
-    EXPECT_EQ(ims::LoadXM(module, file), 0);
+    EXPECT_EQ(LoadXMFile(module, file), 0);
     EXPECT_EQ(module.player, nullptr);
 }
 
@@ -191,7 +192,7 @@ TEST_F(Ims, AModuleWithoutSamplesPlaysSilence) {
     const bytes_t bytes = MakeXM({});
     memfile file;
     file.open(bytes.data(), static_cast<int32_t>(bytes.size()));
-    ASSERT_EQ(ims::LoadXM(module, file), 1);
+    ASSERT_EQ(LoadXMFile(module, file), 1);
     EXPECT_EQ(module.sampleCount, 0);
     ASSERT_NE(ims::StartXM(module), 0);
     ims::option(0, 0, 63);
@@ -203,7 +204,7 @@ TEST_F(Ims, OptionZeroIsTheOverallVolumeOfEveryBlock) {
     const bytes_t bytes = MakeMOD();
     memfile file;
     file.open(bytes.data(), static_cast<int32_t>(bytes.size()));
-    ASSERT_EQ(ims::LoadMOD(module, file), 1);
+    ASSERT_EQ(LoadMODFile(module, file), 1);
     ASSERT_NE(ims::StartXM(module), 0);
     EXPECT_EQ(RenderRms(4410), 0.0) << "a player starts at the last volume set, silent at first";
     const auto set = [](int volume) {
@@ -241,7 +242,7 @@ TEST_F(Ims, AVolumeChangeRampsWithinTheBlockAndANewPlayerStartsAtItsVolume) {
     const bytes_t bytes = MakeMOD();
     memfile file;
     file.open(bytes.data(), static_cast<int32_t>(bytes.size()));
-    ASSERT_EQ(ims::LoadMOD(module, file), 1);
+    ASSERT_EQ(LoadMODFile(module, file), 1);
 
     // Reference: the song at full volume. Started with no volume set after it, the player
     // waits one block for one, then plays at the volume it has.

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/errorlog.h"
-#include "app/options.h"
+#include "base/errorlog.h"
+#include "base/options.h"
 #include "io/memfile.h"
 #include "music/music.h"
 #include "music/soundkit.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/errorlog.h"
-#include "app/options.h"
-#include "app/timebase.h"
+#include "base/errorlog.h"
+#include "base/options.h"
+#include "base/timebase.h"
 #include "io/endian.h"
 #include "music/assetdir.h"
 #include "music/modules.h"

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/timebase.h"
+#include "base/timebase.h"
 #include "gfx/font.h"
 #include "gfx/jpeg_fixture.h"
 #include "music/assetdir.h"

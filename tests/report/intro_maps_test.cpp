@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/random.h"
+#include "base/random.h"
 #include "gfx/image.h"
 #include "report/intro.h"
 

@@ -2,7 +2,7 @@
 // smear short, the screen depths and the pictures that are missing or of another size.
 #include <gtest/gtest.h>
 
-#include "app/random.h"
+#include "base/random.h"
 #include "extras_fixture.h"
 #include "report/intro.h"
 

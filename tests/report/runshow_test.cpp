@@ -7,14 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#include "app/errorlog.h"
-#include "app/options.h"
-#include "app/startup.h"
-#include "app/timebase.h"
+#include "base/errorlog.h"
+#include "base/options.h"
+#include "base/timebase.h"
 #include "gfx/blend.h"
 #include "gfx/font.h"
 #include "gfx/vesa.h"
 #include "input/eventmanager.h"
+#include "input/mouse.h"
 #include "input/textbox.h"
 #include "io/binfpaq.h"
 #include "music/music.h"

@@ -5,11 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "app/startup.h"
 #include "gfx/blend.h"
 #include "gfx/font.h"
 #include "gfx/gfx_helpers.h"
 #include "gfx/image.h"
+#include "gfx/vesa.h"
+#include "input/mouse.h"
 #include "support/events.h"
 
 inline image_c* MakePicture(int w, int h, uint32_t colour) {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/errorlog.h"
-#include "app/options.h"
+#include "base/errorlog.h"
+#include "base/options.h"
 #include "input/imagebutton.h"
 #include "report/show.h"
 #include "report/show_fixture.h"

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/errorlog.h"
-#include "app/options.h"
-#include "app/timebase.h"
+#include "base/errorlog.h"
+#include "base/options.h"
+#include "base/timebase.h"
 #include "gfx/jpeg.h"
 #include "gfx/vesa.h"
 #include "input/imagebutton.h"

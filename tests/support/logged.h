@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/errorlog.h"
+#include "base/errorlog.h"
 
 inline std::vector<std::string> Messages() {
     std::vector<std::string> v;

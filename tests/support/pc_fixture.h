@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/errorlog.h"
-#include "app/startup.h"
+#include "base/errorlog.h"
 #include "gfx/blend.h"
 #include "gfx/vesa.h"
 #include "input/eventmanager.h"

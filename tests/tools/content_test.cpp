@@ -22,6 +22,7 @@
 
 #include "io/endian.h"
 #include "io/memfile.h"
+#include "music/binfilereader.h"
 #include "platform/ims/ims.h"
 #include "support/testdir.h"
 #include "tests/gfx/jpeg_fixture.h"
@@ -569,9 +570,9 @@ std::vector<int16_t> KitMix(const std::vector<unsigned char>& data, const char* 
     file.open(data.data(), static_cast<int32_t>(data.size()));
     const std::string upper(name);
     const bool s3m = upper.find(".S3M") != std::string::npos;
-    const int loaded = s3m                                       ? ims::LoadS3M(module, file)
-                       : upper.find(".MOD") != std::string::npos ? ims::LoadMOD(module, file)
-                                                                 : ims::LoadXM(module, file);
+    const int loaded = s3m                                       ? LoadS3MFile(module, file)
+                       : upper.find(".MOD") != std::string::npos ? LoadMODFile(module, file)
+                                                                 : LoadXMFile(module, file);
     if (loaded && (s3m ? ims::StartS3M(module) : ims::StartXM(module))) {
         ims::option(0, 0, 63);
         out.resize(static_cast<size_t>(seconds * rate) * 2);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/errorlog.h"
+#include "base/errorlog.h"
 #include "io/binfpaq.h"
 #include "tests/io/archives.h"
 #include "tests/io/samples.h"

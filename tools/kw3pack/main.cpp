@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "app/errorlog.h"
+#include "base/errorlog.h"
 #include "common/toolargs.h"
-#include "io/archivewriter.h"
+#include "kpaq/archivewriter.h"
 #include "io/binfpaq.h"
 #include "io/dosfile.h"
-#include "io/paqencoder.h"
 #include "io/subfile.h"
+#include "kpaq/paqencoder.h"
 
 namespace fs = std::filesystem;
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "app/exittext.h"
-#include "app/random.h"
-#include "app/timebase.h"
+#include "base/random.h"
+#include "base/timebase.h"
 #include "platform/service.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/errorlog.h"
-#include "app/options.h"
+#include "base/errorlog.h"
+#include "base/options.h"
 #include "platform/cpu.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/timebase.h"
+#include "base/timebase.h"
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "app/errorlog.h"
+#include "base/errorlog.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,9 +1,9 @@
-#include "app/options.h"
+#include "base/options.h"
 
 #include <climits>
 #include <cstring>
 
-#include "app/errorlog.h"
+#include "base/errorlog.h"
 #include "platform/machine.h"
 
 int32_t forcedBpp = -1;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/errorlog.h"
+#include "base/errorlog.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/random.h"
+#include "base/random.h"
 
 namespace {
 // Never seeded before the intro, so the noise map is the same on every run.

@@ -1,4 +1,4 @@
-#include "io/archivewriter.h"
+#include "kpaq/archivewriter.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "io/paqencoder.h"
+#include "kpaq/paqencoder.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,0 +1,6 @@
+// In the way of <termios.h> on the program's include path: see cmake/law/forbidden.h.
+#ifdef KW3_PRELUDE
+#include_next <termios.h>
+#else
+#error "<termios.h> is not for the program (app, base, io, gfx, input, report, music): POSIX; files go through the emulated DOS (io/dosfile.h), everything else through platform/machine.h"
+#endif

@@ -1,0 +1,33 @@
+// DOS's handle services: console output and the file functions. Apart from the rest of DOS,
+// so that the tools, which read and write the archives through io/ as the show does, need
+// nothing of the PC but these.
+#pragma once
+
+#include <cstdint>
+
+namespace machine {
+
+// Console output (DOS function 40h on handle 1).
+void ConsoleWrite(const char* text, int length);
+
+// File services (functions 3Ch-42h, 40h, 3Eh and the C library's chsize). Every open is
+// binary; a created file gets read and write permission for its owner only.
+enum : int {
+    DOS_O_RDONLY = 0x0000,
+    DOS_O_WRONLY = 0x0001,
+    DOS_O_RDWR = 0x0002,
+    DOS_O_CREAT = 0x0100,
+    DOS_O_TRUNC = 0x0200,
+    DOS_O_EXCL = 0x0400,
+};
+enum : int { DOS_SEEK_SET = 0, DOS_SEEK_CUR = 1, DOS_SEEK_END = 2 };
+
+// Each returns a negative value on failure, as the C library's DOS calls do.
+int DosOpen(const char* name, int flags);
+int DosRead(int handle, void* destination, int count);
+int DosWrite(int handle, const void* source, int count);
+int32_t DosLseek(int handle, int32_t offset, int whence);
+int DosClose(int handle);
+int DosChsize(int handle, int32_t size);
+
+}  // namespace machine
