@@ -128,6 +128,12 @@ void Shutdown() {
 
     SeedRandom(static_cast<uint32_t>(GetTime()));
     CloseSound();
+    // A capture or recording that could not be written ended the run; it is a failure of
+    // this run like any other.
+    char module[ERRORLOG_MODULE];
+    char message[ERRORLOG_MESSAGE];
+    if (machine::TakeSurroundingsFailure(module, sizeof module, message, sizeof message))
+        ReportError(2, module, "%s", message);
     PrintErrorLog();
     PrintExitText();
     machine::Exit(MaxErrorLevel());

@@ -7,6 +7,7 @@
 #include "platform/cpu.h"
 #include "platform/dos.h"
 #include "platform/dpmi.h"
+#include "platform/failure.h"
 #include "platform/ims/ims.h"
 #include "platform/mousedrv.h"
 #include "platform/vga.h"

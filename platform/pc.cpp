@@ -9,6 +9,7 @@
 
 #include "platform/datadir.h"
 #include "platform/dpmi.h"
+#include "platform/failure.h"
 #include "platform/idle.h"
 #include "platform/inputscript.h"
 #include "platform/keyboard.h"
@@ -36,8 +37,7 @@ void BootPc(int64_t start_ns) {
     ResetInput(start_ns);
     if (const char* dir = Env("KW3_CAPTURE")) {
         if (::mkdir(dir, 0777) != 0 && errno != EEXIST) {
-            std::fprintf(stderr, "kw3: KW3_CAPTURE: cannot create %s: %s\n", dir,
-                         std::strerror(errno));
+            SurroundingsFailed("KW3_CAPTURE", "cannot create %s: %s", dir, std::strerror(errno));
         } else {
             SetCaptureDirectory(dir);
         }
@@ -63,6 +63,7 @@ void ResetPc(int64_t start_ns) {
     SetCaptureDirectory(nullptr);
     SetCaptureFrames(nullptr);
     CloseRawCapture();
+    TakeSurroundingsFailure(nullptr, 0, nullptr, 0);
     ResetInput(start_ns);
     ClearBreak();
 }
