@@ -46,8 +46,14 @@ void BreakHandler() {
 void StartUp() {
     FreeFont();  // the font picture pointer starts out null
 
-    if (!LoadPakDirectory()) ReportError(1, "main", "kw3.pak is missing or corrupted!");
+    const bool pakLoaded = LoadPakDirectory() != 0;
+    if (!pakLoaded) ReportError(1, "main", "kw3.pak is missing or corrupted!");
     OpenPaqArchive();
+    // Where a missing archive was looked for, so the user knows where to put it.
+    if (!pakLoaded || paqPresent != 1) {
+        for (int i = 0; const char* folder = machine::ArchiveFolderSearched(i); ++i)
+            ReportError(0, "main", "archives looked for in %s", folder);
+    }
 
     startupStage = 1;
     vesa = new (std::nothrow) vesa_c;

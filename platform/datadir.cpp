@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 // The installed data root (share/) as configured, and the same seen from the installed
 // executable's folder, so a relocated installation finds its own files first.
@@ -42,22 +44,42 @@ std::string Normal(const std::string& path) {
     return fs::path(path).lexically_normal().string();
 }
 
+// The folders StartInDataFolder looked in for the archives, the start folder first.
+std::vector<std::string> searched;
+
 // Variables of the surroundings that name files relative to the user's folder.
 const char* const kPathVariables[] = {"KW3_CAPTURE", "KW3_CAPTURE_RAW", "KW3_PLAYBACK",
                                       "KW3_RECORD", "SDL_DISKAUDIOFILE"};
 
 }  // namespace
 
+// The folders that may hold the show's archives, in the order they are tried.
+std::vector<std::string> DataFolderCandidates() {
+    if (const char* forced = std::getenv("KW3_DATADIR")) {
+        return *forced ? std::vector<std::string>{forced} : std::vector<std::string>{};
+    }
+    std::vector<std::string> folders;
+    const std::string exe = ExecutableFolder();
+    if (!exe.empty()) {
+        folders.push_back(exe);
+        folders.push_back(Normal(exe + "/" KW3_DATAROOT_FROM_BINDIR "/kw3report"));
+    }
+    folders.push_back(KW3_DATAROOT "/kw3report");
+    return folders;
+}
+
 std::string ProgramDataFolder() {
     if (const char* forced = std::getenv("KW3_DATADIR")) return forced;
-    const std::string exe = ExecutableFolder();
-    if (!exe.empty() && HoldsArchive(exe)) return exe;
-    if (!exe.empty()) {
-        const std::string beside = Normal(exe + "/" KW3_DATAROOT_FROM_BINDIR "/kw3report");
-        if (HoldsArchive(beside)) return beside;
+    for (const std::string& folder : DataFolderCandidates()) {
+        if (HoldsArchive(folder)) return folder;
     }
-    if (HoldsArchive(KW3_DATAROOT "/kw3report")) return KW3_DATAROOT "/kw3report";
     return {};
+}
+
+const char* ArchiveFolderSearched(int index) {
+    return index >= 0 && index < static_cast<int>(searched.size())
+               ? searched[static_cast<size_t>(index)].c_str()
+               : nullptr;
 }
 
 std::string ProgramIconFile() {
@@ -74,12 +96,16 @@ std::string ProgramIconFile() {
 }
 
 void StartInDataFolder() {
-    if (HoldsArchive(".")) return;
-    const std::string dir = ProgramDataFolder();
-    if (dir.empty() || !HoldsArchive(dir)) return;
     std::error_code ec;
     const fs::path here = fs::current_path(ec);
-    if (ec) return;
+    searched.assign(1, ec ? std::string(".") : here.string());
+    if (HoldsArchive(".")) return;
+    for (const std::string& folder : DataFolderCandidates()) {
+        if (std::find(searched.begin(), searched.end(), folder) == searched.end())
+            searched.push_back(folder);
+    }
+    const std::string dir = ProgramDataFolder();
+    if (dir.empty() || !HoldsArchive(dir) || ec) return;
     for (const char* name : kPathVariables) {
         const char* value = std::getenv(name);
         if (value && *value && value[0] != '/') {

@@ -5,6 +5,7 @@
 #include "platform/bios.h"
 #include "platform/clock.h"
 #include "platform/cpu.h"
+#include "platform/datadir.h"
 #include "platform/dos.h"
 #include "platform/dpmi.h"
 #include "platform/failure.h"
