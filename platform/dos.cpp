@@ -21,6 +21,9 @@ namespace {
 
 char commandTail[kCommandTailMax + 1] = {};
 int commandTailLength = 0;
+// The console as a host may show it again: its last kConsoleKept bytes.
+constexpr size_t kConsoleKept = 16 * 1024;
+std::string consoleText;
 exithook_t exitHook = nullptr;
 
 // DOS names know no case: the file in the folder whose name equals the last part of name
@@ -87,9 +90,17 @@ int CommandTail(char* buffer, int size) {
 void ConsoleWrite(const char* text, int length) {
     if (!text || length <= 0) return;
     std::fwrite(text, 1, static_cast<size_t>(length), stdout);
+    consoleText.append(text, static_cast<size_t>(length));
+    if (consoleText.size() > kConsoleKept) consoleText.erase(0, consoleText.size() - kConsoleKept);
 }
 
-void SetExitHook(exithook_t hook) { exitHook = hook; }
+const char* ConsoleText() {
+    return consoleText.c_str();
+}
+
+void SetExitHook(exithook_t hook) {
+    exitHook = hook;
+}
 
 void Exit(int status) {
     if (exitHook) exitHook(status);

@@ -8,6 +8,9 @@ namespace machine {
 
 // Console output (DOS function 40h on handle 1).
 void ConsoleWrite(const char* text, int length);
+// What was written to the console so far (its last 16 KB), for a host that also shows it
+// somewhere else.
+const char* ConsoleText();
 
 // Ends the process (DOS function 4Ch). Host resources are released first.
 [[noreturn]] void Exit(int status);

@@ -5,10 +5,12 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/dos.h"
 #include "platform/host.h"
 #include "platform/inputscript.h"
 #include "platform/keyboard.h"
 #include "platform/pc.h"
+#include "platform/sdl/failurebox_sdl.h"
 #include "platform/sdl/video_sdl.h"
 #include "platform/service.h"
 
@@ -114,6 +116,7 @@ void Boot(int, char**) {
     } else {
         std::fprintf(stderr, "kw3report: SDL could not start: %s\n", SDL_GetError());
     }
+    SetExitHook(sdlhost::ShowFailureOnExit);
     BootPc(0);
 }
 
