@@ -286,15 +286,15 @@ TEST_F(Kw3pack, VerifyReadsEachSongsFormatFromItsContent) {
     };
     const Case cases[] = {
         {"MGHOUSE.XM", xm, 0, ""},
-        {"MGHOUSE.XM", it, 1, "MGHOUSE.XM is named as a XM module but holds IT module"},
+        {"MGHOUSE.XM", it, 1, "MGHOUSE.XM is named as XM but holds IT"},
         {"intro.s3m", s3m, 0, ""},
-        {"intro.s3m", xm, 1, "holds XM module"},
+        {"intro.s3m", xm, 1, "named as S3M but holds XM"},
         {"TUNE.IT", it, 0, ""},
         {"TUNE.IT", plain, 1, "holds no known module format"},
         {"SONG.MOD", mk, 0, ""},
         {"SONG.MOD", eight, 0, ""},
         {"SONG.MOD", plain, 0, ""},
-        {"SONG.MOD", s3m, 1, "holds S3M module"},
+        {"SONG.MOD", s3m, 1, "named as MOD but holds S3M"},
         {"SHORT.XM", bytes_t{'E', 'x'}, 1, "holds no known module format"},
         {"notes.txt", it, 0, ""},
     };

@@ -659,8 +659,9 @@ std::string CheckModule(const std::string& name, const std::vector<uint8_t>& con
     if (named == module_t::NONE) return {};
     const module_t found = ModuleOfContent(content);
     if (found == named || (named == module_t::MOD && found == module_t::NONE)) return {};
-    return std::string("is named as a ") + ModuleName(named) + " module but holds " +
-           ModuleName(found) + (found == module_t::NONE ? " module format" : " module");
+    return std::string("is named as ") + ModuleName(named) + " but holds " +
+           (found == module_t::NONE ? std::string("no known module format")
+                                    : std::string(ModuleName(found)));
 }
 
 int Verify(const std::string& path) {
