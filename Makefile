@@ -16,12 +16,12 @@ setup:
 setup-show:
 	@scripts/setup.sh show
 
-# The show alone: a first build of a fresh clone configures without the tests, and a tree
-# that has them keeps them (its packages are installed already).
+# The show, kw3sim and the man pages: a first build of a fresh clone configures without
+# the tests, and a tree that has them keeps them (its packages are installed already).
 build-show: setup-show
 	@[ -f build/CMakeCache.txt ] || \
 	    $(CMAKE) -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
-	@$(CMAKE) --build build -j $(JOBS) --target kw3report content icons
+	@$(CMAKE) --build build -j $(JOBS) --target kw3report kw3sim man content icons
 
 build: setup
 	@$(CMAKE) -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
@@ -53,13 +53,16 @@ fuzz: fuzz-build
 	@scripts/fuzz.sh build-fuzz $(FUZZ_SECONDS)
 
 # The Debian package, built as a distribution would: installed under /usr, without tests.
-package: setup
+# It sets up only what building the package needs.
+package:
+	@scripts/setup.sh package
 	@$(CMAKE) -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
 	@$(CMAKE) --build build-package -j $(JOBS)
 	@cd build-package && cpack -G DEB >/dev/null && ls -1 $$PWD/kw3report_*.deb
 
 test-package: package
+	@scripts/setup.sh package-test
 	@scripts/package-test.sh build-package
 
 # make video [VIDEO=show.mp4] [SCRIPT=input.txt]

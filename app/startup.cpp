@@ -41,8 +41,14 @@ void BreakHandler() {
 void StartUp() {
     FreeFont();  // the font picture pointer starts out null
 
-    if (!LoadPakDirectory()) ReportError(ERR_WARNING, "main", "kw3.pak is missing or corrupted!");
+    const bool pakLoaded = LoadPakDirectory() != 0;
+    if (!pakLoaded) ReportError(ERR_WARNING, "main", "kw3.pak is missing or corrupted!");
     OpenPaqArchive();
+    // Where a missing archive was looked for, so the user knows where to put it.
+    if (!pakLoaded || paqPresent != 1) {
+        for (int i = 0; const char* folder = machine::ArchiveFolderSearched(i); ++i)
+            ReportError(ERR_NOTE, "main", "archives looked for in %s", folder);
+    }
 
     startupStage = 1;
     vesa = new (std::nothrow) vesa_c;
@@ -123,6 +129,12 @@ void Shutdown() {
 
     SeedRandom(static_cast<uint32_t>(GetTime()));
     CloseSound();
+    // A capture or recording that could not be written ended the run; it is a failure of
+    // this run like any other.
+    char module[ERRORLOG_MODULE];
+    char message[ERRORLOG_MESSAGE];
+    if (machine::TakeSurroundingsFailure(module, sizeof module, message, sizeof message))
+        ReportError(ERR_FAILURE, module, "%s", message);
     PrintErrorLog();
     PrintExitText();
     machine::Exit(MaxErrorLevel());

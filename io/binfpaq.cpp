@@ -265,16 +265,61 @@ int ReadPakDirectory() {
     return 1;
 }
 
+namespace {
+
+// A whole PAK archive: its directory lies within the file, in whole entries, and so does
+// every member. One cut short (a broken download, a full disk) or with a damaged
+// directory counts as missing, so that the log says so at once instead of each member
+// failing on its own later.
+bool PakArchiveWhole() {
+    const int64_t length = pakArchiveFile.control(CTL_LENGTH, nullptr, 0);
+    if (pakArchiveFile.seek(4) != 4) return false;
+    const uint64_t offset = pakArchiveFile.getU32();
+    const uint64_t size = pakArchiveFile.getU32();
+    if (size % PAK_ENTRY_SIZE != 0 || offset + size > static_cast<uint64_t>(length)) return false;
+    for (int32_t i = 0; i < pakDirectoryCount; ++i) {
+        const uint64_t end = uint64_t{pakDirectory[i].Offset()} + pakDirectory[i].Length();
+        if (end > static_cast<uint64_t>(length)) return false;
+    }
+    return true;
+}
+
+// The same for a KPAQ archive: the signature, a directory within the file and every
+// member's stored bytes within it.
+bool PaqArchiveWhole() {
+    const int64_t length = paqArchiveFile.control(CTL_LENGTH, nullptr, 0);
+    uint8_t header[8];
+    if (paqArchiveFile.seek(0) != 0 || paqArchiveFile.read(header, 8) != 8 ||
+        std::memcmp(header, "KPAQ", 4) != 0)
+        return false;
+    const uint32_t count = GetLE32(header + 4);
+    if (8 + int64_t{count} * PAQ_ENTRY_SIZE > length) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        paqentry_t entry;
+        if (paqArchiveFile.read(&entry, PAQ_ENTRY_SIZE) != PAQ_ENTRY_SIZE) return false;
+        if (uint64_t{entry.Offset()} + entry.StoredSize() > static_cast<uint64_t>(length))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 int LoadPakDirectory() {
     delete[] pakDirectory;
     pakDirectory = nullptr;
     pakDirectoryCount = 0;
     if (pakArchiveFile.open("kw3.pak", 2) != 0) return 0;
-    return ReadPakDirectory();
+    if (!ReadPakDirectory() || !PakArchiveWhole()) {
+        FreePakDirectory();
+        return 0;
+    }
+    return 1;
 }
 
 void OpenPaqArchive() {
-    if (paqArchiveFile.open("kw3.paq", 2) != 0) {
+    if (paqArchiveFile.open("kw3.paq", 2) != 0 || !PaqArchiveWhole()) {
+        paqArchiveFile.close();
         paqPresent = 0;
         ReportError(ERR_WARNING, "main", "kw3.paq is missing or corrupted!");
         return;

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <utility>
 
+#include "platform/failure.h"
+
 namespace machine {
 namespace {
 
@@ -94,7 +96,8 @@ void FrameToRgb(const displaystate_t& d, std::vector<uint8_t>& rgb) {
 bool WritePng(const std::string& path, const uint8_t* rgb, int width, int height) {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {
-        std::fprintf(stderr, "kw3: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+        SurroundingsFailed("KW3_CAPTURE", "cannot write %s: %s", path.c_str(),
+                           std::strerror(errno));
         return false;
     }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -121,7 +124,7 @@ bool WritePng(const std::string& path, const uint8_t* rgb, int width, int height
     }
     png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
     if (std::fclose(file) != 0) ok = false;
-    if (!ok) std::fprintf(stderr, "kw3: writing %s failed\n", path.c_str());
+    if (!ok) SurroundingsFailed("KW3_CAPTURE", "writing %s failed", path.c_str());
     return ok;
 }
 
@@ -273,8 +276,8 @@ bool framewriter_c::Link(const job_t& job) {
     out << in.rdbuf();
     out.close();
     if (in && out) return true;
-    std::fprintf(stderr, "kw3: cannot write %s as a copy of %s\n", job.path.c_str(),
-                 job.sourcePath.c_str());
+    SurroundingsFailed("KW3_CAPTURE", "cannot write %s as a copy of %s", job.path.c_str(),
+                       job.sourcePath.c_str());
     return false;
 }
 

@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "platform/environment.h"
 
@@ -43,18 +45,39 @@ std::string Normal(const std::string& path) {
     return fs::path(path).lexically_normal().string();
 }
 
+// The folders StartInDataFolder looked in for the archives, the start folder first.
+std::vector<std::string> searched;
+
 }  // namespace
+
+// The folders that may hold the show's archives, in the order they are tried.
+std::vector<std::string> DataFolderCandidates() {
+    if (const setting_t& forced = Environment().dataDir; forced.set) {
+        return forced.value.empty() ? std::vector<std::string>{}
+                                    : std::vector<std::string>{forced.value};
+    }
+    std::vector<std::string> folders;
+    const std::string exe = ExecutableFolder();
+    if (!exe.empty()) {
+        folders.push_back(exe);
+        folders.push_back(Normal(exe + "/" KW3_DATAROOT_FROM_BINDIR "/kw3report"));
+    }
+    folders.push_back(KW3_DATAROOT "/kw3report");
+    return folders;
+}
 
 std::string ProgramDataFolder() {
     if (const setting_t& forced = Environment().dataDir; forced.set) return forced.value;
-    const std::string exe = ExecutableFolder();
-    if (!exe.empty() && HoldsArchive(exe)) return exe;
-    if (!exe.empty()) {
-        const std::string beside = Normal(exe + "/" KW3_DATAROOT_FROM_BINDIR "/kw3report");
-        if (HoldsArchive(beside)) return beside;
+    for (const std::string& folder : DataFolderCandidates()) {
+        if (HoldsArchive(folder)) return folder;
     }
-    if (HoldsArchive(KW3_DATAROOT "/kw3report")) return KW3_DATAROOT "/kw3report";
     return {};
+}
+
+const char* ArchiveFolderSearched(int index) {
+    return index >= 0 && index < static_cast<int>(searched.size())
+               ? searched[static_cast<size_t>(index)].c_str()
+               : nullptr;
 }
 
 std::string ProgramIconFile() {
@@ -71,12 +94,16 @@ std::string ProgramIconFile() {
 }
 
 void StartInDataFolder() {
-    if (HoldsArchive(".")) return;
-    const std::string dir = ProgramDataFolder();
-    if (dir.empty() || !HoldsArchive(dir)) return;
     std::error_code ec;
     const fs::path here = fs::current_path(ec);
-    if (ec) return;
+    searched.assign(1, ec ? std::string(".") : here.string());
+    if (HoldsArchive(".")) return;
+    for (const std::string& folder : DataFolderCandidates()) {
+        if (std::find(searched.begin(), searched.end(), folder) == searched.end())
+            searched.push_back(folder);
+    }
+    const std::string dir = ProgramDataFolder();
+    if (dir.empty() || !HoldsArchive(dir) || ec) return;
     AnchorPaths(here.string());
     if (::chdir(dir.c_str()) != 0) {
         std::fprintf(stderr, "kw3: cannot change into %s: %s\n", dir.c_str(), std::strerror(errno));

@@ -16,6 +16,10 @@ std::string ProgramDataFolder();
 // The window icon: the build tree's painted icon, else the installed one. Empty if none.
 std::string ProgramIconFile();
 
+// The folders the archives were looked for in at start: the start folder, then (where it
+// held neither archive) each data folder tried. Null past the last.
+const char* ArchiveFolderSearched(int index);
+
 // Changes into ProgramDataFolder() unless the current folder holds kw3.pak or kw3.paq.
 // The surroundings' file names (capture, scripts; platform/environment.h) are made absolute
 // first, so they still name the files the user meant.

@@ -15,6 +15,10 @@
 namespace machine {
 namespace {
 
+// The console as a host may show it again: its last kConsoleKept bytes.
+constexpr size_t kConsoleKept = 16 * 1024;
+std::string consoleText;
+
 // DOS names know no case: the file in the folder whose name equals the last part of name
 // without regard to case (the first in byte order when there are several), or "" for none.
 std::string FindWithoutCase(const char* name) {
@@ -58,6 +62,12 @@ int OpenRegular(const char* name, int oflags) {
 void ConsoleWrite(const char* text, int length) {
     if (!text || length <= 0) return;
     std::fwrite(text, 1, static_cast<size_t>(length), stdout);
+    consoleText.append(text, static_cast<size_t>(length));
+    if (consoleText.size() > kConsoleKept) consoleText.erase(0, consoleText.size() - kConsoleKept);
+}
+
+const char* ConsoleText() {
+    return consoleText.c_str();
 }
 
 int DosOpen(const char* name, int flags) {

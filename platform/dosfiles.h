@@ -9,6 +9,9 @@ namespace machine {
 
 // Console output (DOS function 40h on handle 1).
 void ConsoleWrite(const char* text, int length);
+// What was written to the console so far (its last 16 KB), for a host that also shows it
+// somewhere else.
+const char* ConsoleText();
 
 // File services (functions 3Ch-42h, 40h, 3Eh and the C library's chsize). Every open is
 // binary; a created file gets read and write permission for its owner only.

@@ -39,6 +39,8 @@ void ReadEnvironment() {
     e.simStage = Read("KW3_SIM_STAGE");
     e.videoDriver = Read("SDL_VIDEODRIVER");
     e.diskAudioFile = Read("SDL_DISKAUDIOFILE");
+    e.display = Read("DISPLAY");
+    e.waylandDisplay = Read("WAYLAND_DISPLAY");
 }
 
 void AnchorPaths(const std::string& folder) {

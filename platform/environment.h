@@ -31,6 +31,8 @@ struct environment_t {
     setting_t simStage;       // KW3_SIM_STAGE
     setting_t videoDriver;    // SDL_VIDEODRIVER, which SDL reads as well
     setting_t diskAudioFile;  // SDL_DISKAUDIOFILE, which SDL reads
+    setting_t display;        // DISPLAY, X11's, which SDL reads
+    setting_t waylandDisplay; // WAYLAND_DISPLAY, which SDL reads
 };
 
 // What ReadEnvironment found; every setting unset before it ran.

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/failure.h"
 #include "platform/idle.h"
 #include "platform/keyboard.h"
 #include "platform/keymap.h"
@@ -220,7 +221,8 @@ bool StartRecording(const char* path) {
     StopRecording();
     record = std::fopen(path, "w");
     if (!record) {
-        std::fprintf(stderr, "kw3: cannot record input to %s: %s\n", path, std::strerror(errno));
+        SurroundingsFailed("KW3_RECORD", "cannot record input to %s: %s", path,
+                           std::strerror(errno));
         return false;
     }
     std::fprintf(record, "# KW3 Report input, seconds since the start\n");

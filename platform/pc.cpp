@@ -10,6 +10,7 @@
 #include "platform/datadir.h"
 #include "platform/dpmi.h"
 #include "platform/environment.h"
+#include "platform/failure.h"
 #include "platform/idle.h"
 #include "platform/inputscript.h"
 #include "platform/keyboard.h"
@@ -30,8 +31,7 @@ void BootPc(int64_t start_ns) {
     ResetInput(start_ns);
     if (const char* dir = env.capture.get()) {
         if (::mkdir(dir, 0777) != 0 && errno != EEXIST) {
-            std::fprintf(stderr, "kw3: KW3_CAPTURE: cannot create %s: %s\n", dir,
-                         std::strerror(errno));
+            SurroundingsFailed("KW3_CAPTURE", "cannot create %s: %s", dir, std::strerror(errno));
         } else {
             SetCaptureDirectory(dir);
         }
@@ -57,6 +57,7 @@ void ResetPc(int64_t start_ns) {
     SetCaptureDirectory(nullptr);
     SetCaptureFrames(nullptr);
     CloseRawCapture();
+    TakeSurroundingsFailure(nullptr, 0, nullptr, 0);
     ResetInput(start_ns);
     ClearBreak();
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/capture.h"
+#include "platform/failure.h"
 
 namespace machine {
 namespace {
@@ -28,9 +29,9 @@ bool Put(const std::vector<uint8_t>& frame) {
         const ssize_t w = ::write(fd, p, left);
         if (w < 0 && errno == EINTR) continue;
         if (w <= 0) {
-            // The encoder has gone; the run itself goes on.
-            std::fprintf(stderr, "kw3: KW3_CAPTURE_RAW: writing failed: %s\n",
-                         w < 0 ? std::strerror(errno) : "nothing written");
+            // The encoder has gone: the video the user asked for cannot be made.
+            SurroundingsFailed("KW3_CAPTURE_RAW", "writing failed: %s",
+                               w < 0 ? std::strerror(errno) : "nothing written");
             CloseRawCapture();
             return false;
         }
@@ -47,8 +48,7 @@ bool OpenRawCapture(const char* path) {
     if (!path || !*path) return true;
     fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
-        std::fprintf(stderr, "kw3: KW3_CAPTURE_RAW: cannot open %s: %s\n", path,
-                     std::strerror(errno));
+        SurroundingsFailed("KW3_CAPTURE_RAW", "cannot open %s: %s", path, std::strerror(errno));
         return false;
     }
     // A reader that stops early must not end the run with a signal.

@@ -1,5 +1,6 @@
 // The SDL host's audio output: SDL's default device, fed by SDL's audio callback.
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include "platform/hostaudio.h"
 
@@ -13,12 +14,32 @@ void SDLCALL Callback(void*, Uint8* stream, int len) {
     puller(stream, len);
 }
 
+// libasound reports each step of a failed open on stderr ("ALSA lib pcm.c:...: Unknown
+// PCM default", eight lines on a machine without a sound card) before SDL gives up; the
+// sound kit then says it once in its own words. SDL opens the library by name, so the
+// handler set here on the same library is the one its backend uses.
+void Silent(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietAlsa() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    void* alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);  // kept for the run
+    if (!alsa) return;
+    using handler_t = void (*)(const char*, int, const char*, int, const char*, ...);
+    using set_t = int (*)(handler_t);
+    if (void* set = ::dlsym(alsa, "snd_lib_error_set_handler")) {
+        reinterpret_cast<set_t>(set)(Silent);
+    }
+}
+
 }  // namespace
 
 bool OpenAudio(int rate_hz, int channels, int bits, int frames, audiopull_t pull) {
     CloseAudio();
     if (!pull || rate_hz <= 0 || (channels != 1 && channels != 2) || (bits != 8 && bits != 16))
         return false;
+    QuietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     SDL_AudioSpec want{};
     want.freq = rate_hz;

@@ -5,10 +5,13 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/dos.h"
 #include "platform/host.h"
 #include "platform/inputscript.h"
 #include "platform/keyboard.h"
 #include "platform/keymap.h"
+#include "platform/pc.h"
+#include "platform/sdl/failurebox_sdl.h"
 #include "platform/sdl/video_sdl.h"
 #include "platform/service.h"
 
@@ -115,6 +118,7 @@ void Boot(int, char**) {
     } else {
         std::fprintf(stderr, "kw3report: SDL could not start: %s\n", SDL_GetError());
     }
+    SetExitHook(sdlhost::ShowFailureOnExit);
 }
 
 int64_t Now_ns() {

@@ -1,5 +1,6 @@
 #include "platform/sim/audio_sim.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "platform/environment.h"
+#include "platform/failure.h"
 #include "platform/hostaudio.h"
 #include "platform/service.h"
 #include "platform/sim/host_sim.h"
@@ -63,7 +65,8 @@ void OpenCapture() {
     const std::string path = std::string(dir) + "/audio.wav";
     wav = std::fopen(path.c_str(), "wb");
     if (!wav) {
-        std::fprintf(stderr, "kw3sim: cannot write %s\n", path.c_str());
+        SurroundingsFailed("KW3_CAPTURE", "cannot write %s: %s", path.c_str(),
+                           std::strerror(errno));
         return;
     }
     WriteWavHeader(0);

@@ -188,14 +188,19 @@ TEST_F(Assets, PakDirectoriesThatDoNotHold) {
         int32_t count;
         std::string served;
     };
-    // A window longer than the file is cut at its end, directory bytes and all.
-    const std::string toTheEnd(windowPastEnd.begin() + 12, windowPastEnd.end());
+    bytes_t cut = fixture::Pak({{"a", Text("x")}, {"b", Text("y")}});
+    cut.resize(cut.size() - 10);
+    // A directory or member that does not lie within the file is a damaged archive, refused
+    // whole (the start-up then says "kw3.pak is missing or corrupted!"), and without asking
+    // for memory for the entries it claims.
     const Case cases[] = {
         {"wrong signature", {'P', 'A', 'C', 'X', 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, "null"},
-        {"a count beyond the file", bigCount, 1, 1, "x"},
+        {"a count beyond the file", bigCount, 0, 0, "null"},
         {"a negative count", negative, 0, 0, "null"},
-        {"a directory past the end", farDirectory, 1, 0, "null"},
-        {"a member longer than the file", windowPastEnd, 1, 1, toTheEnd},
+        {"a directory past the end", farDirectory, 0, 0, "null"},
+        {"a member longer than the file", windowPastEnd, 0, 0, "null"},
+        {"cut short", cut, 0, 0, "null"},
+        {"whole", fixture::Pak({{"a", Text("x")}}), 1, 1, "x"},
         {"empty file", {}, 0, 0, "null"},
     };
     for (const Case& c : cases) {

@@ -59,4 +59,52 @@ TEST_F(DataFolder, AFolderWithAnArchiveKeepsTheProgramThere) {
     EXPECT_EQ(r.out.find(kMissing), std::string::npos) << r.out;
 }
 
+// The missing-archive warning is followed by the folders looked in: the start folder,
+// then the data folder tried.
+TEST_F(DataFolder, AMissingArchiveNamesTheFoldersLookedIn) {
+    const testdir_t data;
+    const runresult_t r = Run("KW3_DATADIR=" + data.path());
+    EXPECT_EQ(r.status, 2);
+    const std::string expected =
+        std::string("WARNING: \"") + kMissing +
+        "\" in module \"main\"\n"
+        "WARNING: \"kw3.paq is missing or corrupted!\" in module \"main\"\n"
+        "         \"archives looked for in " +
+        dir + "\" in module \"main\"\n" + "         \"archives looked for in " + data.path() +
+        "\" in module \"main\"\n";
+    EXPECT_NE(r.out.find(expected), std::string::npos) << r.out;
+}
+
+// An archive cut short or with a damaged directory is named as missing or corrupted at the
+// start, and the show goes on as it does without it.
+TEST_F(DataFolder, ADamagedArchiveIsNamedAndTheShowGoesOn) {
+    struct Case {
+        const char* what;
+        const char* archive;
+        int64_t keep;  // bytes kept; negative: that many cut off the end
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"kw3.pak cut short", "kw3.pak", -1000, kMissing},
+        {"kw3.paq cut short", "kw3.paq", -1000, "kw3.paq is missing or corrupted!"},
+        {"kw3.paq cut in its directory", "kw3.paq", 40, "kw3.paq is missing or corrupted!"},
+        {"kw3.pak without its directory", "kw3.pak", 12, kMissing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        ASSERT_TRUE(CopyShowArchives(dir));
+        const fs::path damaged = fs::path(dir) / c.archive;
+        const auto size = static_cast<int64_t>(fs::file_size(damaged));
+        fs::resize_file(damaged, static_cast<uintmax_t>(c.keep < 0 ? size + c.keep : c.keep));
+        const runresult_t r = Run("-u KW3_DATADIR");
+        EXPECT_NE(r.out.find(std::string("WARNING: \"") + c.warning + "\" in module \"main\"\n"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(r.out.find("failed. just FAILED."), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("have a nice, healthy dos.\n"), std::string::npos) << r.out;
+    }
+}
+
 }  // namespace

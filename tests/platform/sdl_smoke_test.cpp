@@ -75,4 +75,20 @@ TEST(SdlHost, InterruptEndsTheRunThroughShutdown) {
     }
 }
 
+// Without a sound card SDL's ALSA backend fails, and libasound used to print each step of
+// it ("ALSA lib pcm.c:...") before the sound kit's own notice. Only the notice remains.
+TEST(SdlHost, NoSoundCardGivesOneNoticeAndNoAlsaLines) {
+    const testdir_t folder;
+    const std::string dir = folder.path();
+    if (!CopyShowArchives(dir)) GTEST_SKIP() << "the default content is not built";
+    std::ofstream(fs::path(dir) / "script.txt") << "1.0 close\n";
+    const runresult_t r =
+        RunProgram("timeout", std::string("60 '") + KW3REPORT_PATH + "'", dir,
+                   "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=alsa KW3_PLAYBACK=script.txt");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const std::string notice = "IMS: no audio output could be opened; the music plays silently\n";
+    if (r.err.find(notice) == std::string::npos) GTEST_SKIP() << "this machine has a sound card";
+    EXPECT_EQ(r.err, notice);
+}
+
 }  // namespace

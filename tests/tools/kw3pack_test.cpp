@@ -266,6 +266,66 @@ TEST_F(Kw3pack, VerifyChecksThePakDirectory) {
     }
 }
 
+// A song's player is chosen by its name: a member in another format plays as silence, so
+// verify reads each song's format from its content.
+TEST_F(Kw3pack, VerifyReadsEachSongsFormatFromItsContent) {
+    const auto song = [](size_t offset, const std::string& tag) {
+        bytes_t v(2000, 0);
+        std::copy(tag.begin(), tag.end(), v.begin() + static_cast<long>(offset));
+        return v;
+    };
+    const bytes_t xm = song(0, "Extended Module: tune");
+    const bytes_t it = song(0, "IMPM");
+    const bytes_t s3m = song(44, "SCRM");
+    const bytes_t mk = song(1080, "M.K.");
+    const bytes_t eight = song(1080, "8CHN");
+    const bytes_t plain = song(0, "an old 15-sample song");
+    struct Case {
+        const char* name;
+        const bytes_t& content;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"MGHOUSE.XM", xm, 0, ""},
+        {"MGHOUSE.XM", it, 1, "MGHOUSE.XM is named as XM but holds IT"},
+        {"intro.s3m", s3m, 0, ""},
+        {"intro.s3m", xm, 1, "named as S3M but holds XM"},
+        {"TUNE.IT", it, 0, ""},
+        {"TUNE.IT", plain, 1, "holds no known module format"},
+        {"SONG.MOD", mk, 0, ""},
+        {"SONG.MOD", eight, 0, ""},
+        {"SONG.MOD", plain, 0, ""},
+        {"SONG.MOD", s3m, 1, "named as MOD but holds S3M"},
+        {"SHORT.XM", bytes_t{'E', 'x'}, 1, "holds no known module format"},
+        {"notes.txt", it, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.message);
+        fixture::WriteFile("songs.pak", fixture::Pak({{"FONT.TGA", {1, 2}}, {c.name, c.content}}));
+        const run_t r = Pack("verify songs.pak");
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
+
+// "kw3pack create kw3.pak *" in the folder of an earlier kw3.pak: the old archive is not
+// packed into the new one, and it stays as it was.
+TEST_F(Kw3pack, CreateRefusesToPackItsOwnOutput) {
+    ASSERT_EQ(Pack("create kw3.pak in/noise.bin").status, 0);
+    const bytes_t before = fixture::ReadFile("kw3.pak");
+    fs::create_directory("sub");
+    for (const char* args :
+         {"create kw3.pak kw3.pak in/noise.bin", "create kw3.pak in/noise.bin ./kw3.pak",
+          "create sub/../kw3.pak in/runs.dat kw3.pak"}) {
+        SCOPED_TRACE(args);
+        const run_t r = Pack(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("cannot pack itself"), std::string::npos) << r.err;
+        EXPECT_EQ(fixture::ReadFile("kw3.pak"), before);
+    }
+}
+
 TEST_F(Kw3pack, AFailedWriteLeavesNoCutShortFile) {
     fixture::WriteFile("in/big.bin", samples::Noise(200000));
     fixture::WriteFile("in/small.txt", {1});

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -255,11 +256,12 @@ class outfile_t {
     std::string temp;
 };
 
-// A progress line once packing has taken more than a second, rewritten in place.
+// A progress line once packing has taken more than a second, rewritten in place. Only a
+// terminal shows it: in a log file or a pipe each rewrite would be a line of its own.
 class progress_t {
   public:
     void Show(size_t done, size_t total, const std::string& name) {
-        if (std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) return;
+        if (!terminal || std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) return;
         std::fprintf(stderr, "\rkw3pack: packing %zu/%zu %-40.40s", done, total, name.c_str());
         shown = true;
     }
@@ -269,6 +271,7 @@ class progress_t {
 
   private:
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    bool terminal = ::isatty(STDERR_FILENO) == 1;
     bool shown = false;
 };
 
@@ -331,12 +334,23 @@ std::string CheckName(format_t format, input_t& in, const std::vector<input_t>& 
     return {};
 }
 
+// True when path names the file out already is ("kw3pack create kw3.pak *" in the folder
+// of an earlier kw3.pak): packing it would put the old archive inside the new one.
+bool IsOwnOutput(const std::string& out, const std::string& path) {
+    struct stat a {
+    }, b{};
+    return ::stat(out.c_str(), &a) == 0 && ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
 int Create(const std::string& out, const std::vector<std::string>& files) {
     const format_t format = FormatOf(out);
     if (format == format_t::NONE)
         return Fail(out, "the archive must end in .paq or .pak", EXIT_USAGE);
     std::vector<input_t> inputs;
     for (const std::string& path : files) {
+        if (IsOwnOutput(out, path))
+            return Fail(path, "is the archive being made; it cannot pack itself", EXIT_USAGE);
         input_t in{path, fs::path(path).filename().string()};
         if (std::string e = CheckName(format, in, inputs); !e.empty())
             return Fail(path, e, EXIT_USAGE);
@@ -587,6 +601,68 @@ std::string CheckPakDirectory(int64_t length) {
     return {};
 }
 
+// The tracker format a member's name promises and the one its content holds. The show
+// picks the player by the name alone, so a song in another format plays as silence.
+enum class module_t { NONE, MOD, S3M, XM, IT };
+
+const char* ModuleName(module_t m) {
+    switch (m) {
+        case module_t::MOD: return "MOD";
+        case module_t::S3M: return "S3M";
+        case module_t::XM: return "XM";
+        case module_t::IT: return "IT";
+        default: return "no known";
+    }
+}
+
+module_t ModuleOfName(const std::string& name) {
+    std::string ext = fs::path(name).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return std::toupper(c); });
+    if (ext == ".MOD") return module_t::MOD;
+    if (ext == ".S3M") return module_t::S3M;
+    if (ext == ".XM") return module_t::XM;
+    if (ext == ".IT") return module_t::IT;
+    return module_t::NONE;
+}
+
+module_t ModuleOfContent(const std::vector<uint8_t>& c) {
+    const auto at = [&](size_t offset, const char* tag) {
+        const size_t n = std::strlen(tag);
+        return c.size() >= offset + n && std::memcmp(c.data() + offset, tag, n) == 0;
+    };
+    if (at(0, "Extended Module: ")) return module_t::XM;
+    if (at(0, "IMPM")) return module_t::IT;
+    if (at(44, "SCRM")) return module_t::S3M;
+    if (c.size() >= 1084) {
+        const std::string tag(reinterpret_cast<const char*>(c.data()) + 1080, 4);
+        static const char* const known[] = {"M.K.", "M!K!", "M&K!", "FLT4", "FLT8",
+                                            "CD81", "OKTA", "OCTA", "N.T."};
+        for (const char* k : known) {
+            if (tag == k) return module_t::MOD;
+        }
+        const bool digits2 = std::isdigit(static_cast<unsigned char>(tag[0])) &&
+                             std::isdigit(static_cast<unsigned char>(tag[1]));
+        if ((std::isdigit(static_cast<unsigned char>(tag[0])) && tag.compare(1, 3, "CHN") == 0) ||
+            (digits2 && (tag.compare(2, 2, "CH") == 0 || tag.compare(2, 2, "CN") == 0)))
+            return module_t::MOD;
+    }
+    return module_t::NONE;
+}
+
+// Empty when the member is no song or its content is the format its name says. A MOD of
+// the oldest kind (15 samples) has no signature, so only a content of another known
+// format is a mismatch there.
+std::string CheckModule(const std::string& name, const std::vector<uint8_t>& content) {
+    const module_t named = ModuleOfName(name);
+    if (named == module_t::NONE) return {};
+    const module_t found = ModuleOfContent(content);
+    if (found == named || (named == module_t::MOD && found == module_t::NONE)) return {};
+    return std::string("is named as ") + ModuleName(named) + " but holds " +
+           (found == module_t::NONE ? std::string("no known module format")
+                                    : std::string(ModuleName(found)));
+}
+
 int Verify(const std::string& path) {
     reader_t reader;
     if (int status = OpenOrFail(reader, path)) return status;
@@ -602,6 +678,8 @@ int Verify(const std::string& path) {
         } else if (!reader.Read(i, content)) {
             status = Fail(path, "member " + Printable(m.name) + " does not read back at " +
                                     std::to_string(m.size) + " bytes");
+        } else if (std::string e = CheckModule(m.name, content); !e.empty()) {
+            status = Fail(path, "member " + Printable(m.name) + " " + e);
         }
     }
     return status;

@@ -1,0 +1,47 @@
+#include "platform/failure.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+#include "platform/service.h"
+
+namespace machine {
+namespace {
+
+std::mutex lock;
+bool failed = false;
+std::string failedModule;
+std::string failedMessage;
+
+}  // namespace
+
+void SurroundingsFailed(const char* module, const char* format, ...) {
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (failed) return;
+        failed = true;
+        failedModule = module ? module : "";
+        failedMessage = text;
+    }
+    RaiseBreak();
+}
+
+bool TakeSurroundingsFailure(char* module, int moduleSize, char* message, int messageSize) {
+    std::lock_guard<std::mutex> guard(lock);
+    if (!failed) return false;
+    failed = false;
+    if (module && moduleSize > 0)
+        std::snprintf(module, static_cast<size_t>(moduleSize), "%s", failedModule.c_str());
+    if (message && messageSize > 0)
+        std::snprintf(message, static_cast<size_t>(messageSize), "%s", failedMessage.c_str());
+    return true;
+}
+
+}  // namespace machine
