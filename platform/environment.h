@@ -17,22 +17,22 @@ struct setting_t {
 };
 
 struct environment_t {
-    setting_t dataDir;        // KW3_DATADIR; set and empty: no data folder
-    setting_t capture;        // KW3_CAPTURE
-    setting_t captureFrames;  // KW3_CAPTURE_FRAMES
-    setting_t captureRaw;     // KW3_CAPTURE_RAW
-    setting_t playback;       // KW3_PLAYBACK
-    setting_t record;         // KW3_RECORD
-    setting_t scale;          // KW3_SCALE
-    setting_t fullscreen;     // KW3_FULLSCREEN
-    setting_t simStep;        // KW3_SIM_STEP_US
-    setting_t simLimit;       // KW3_SIM_LIMIT
-    setting_t simCpu;         // KW3_SIM_CPU
-    setting_t simStage;       // KW3_SIM_STAGE
-    setting_t videoDriver;    // SDL_VIDEODRIVER, which SDL reads as well
-    setting_t diskAudioFile;  // SDL_DISKAUDIOFILE, which SDL reads
-    setting_t display;        // DISPLAY, X11's, which SDL reads
-    setting_t waylandDisplay; // WAYLAND_DISPLAY, which SDL reads
+    setting_t dataDir;         // KW3_DATADIR; set and empty: no data folder
+    setting_t capture;         // KW3_CAPTURE
+    setting_t captureFrames;   // KW3_CAPTURE_FRAMES
+    setting_t captureRaw;      // KW3_CAPTURE_RAW
+    setting_t playback;        // KW3_PLAYBACK
+    setting_t record;          // KW3_RECORD
+    setting_t scale;           // KW3_SCALE
+    setting_t fullscreen;      // KW3_FULLSCREEN
+    setting_t simStep;         // KW3_SIM_STEP_US
+    setting_t simLimit;        // KW3_SIM_LIMIT
+    setting_t simCpu;          // KW3_SIM_CPU
+    setting_t simStage;        // KW3_SIM_STAGE
+    setting_t videoDriver;     // SDL_VIDEODRIVER, which SDL reads as well
+    setting_t diskAudioFile;   // SDL_DISKAUDIOFILE, which SDL reads
+    setting_t display;         // DISPLAY, X11's, which SDL reads
+    setting_t waylandDisplay;  // WAYLAND_DISPLAY, which SDL reads
 };
 
 // What ReadEnvironment found; every setting unset before it ran.
