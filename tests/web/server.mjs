@@ -14,14 +14,24 @@ const TYPES = {
   '.png': 'image/png',
 };
 
-export function startServer(root, port = 0) {
+// extra maps further paths to files outside the folder (the measurement's anchor pages);
+// sent counts the bytes each response put on the wire, headers included.
+export function startServer(root, port = 0, { extra = {} } = {}) {
   const base = path.resolve(root);
+  const sent = { bytes: 0, requests: 0 };
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://localhost');
+    const s = req.socket;
+    res.on('finish', () => {
+      const before = s.kw3Counted || 0;
+      s.kw3Counted = s.bytesWritten;
+      sent.bytes += s.bytesWritten - before;
+      ++sent.requests;
+    });
     let name = decodeURIComponent(url.pathname);
     if (name.endsWith('/')) name += 'index.html';
-    const file = path.resolve(base, '.' + name);
-    if (!file.startsWith(base + path.sep) || req.method !== 'GET') {
+    const file = extra[name] || path.resolve(base, '.' + name);
+    if ((!extra[name] && !file.startsWith(base + path.sep)) || req.method !== 'GET') {
       res.writeHead(req.method === 'GET' ? 404 : 405).end();
       return;
     }
@@ -41,7 +51,7 @@ export function startServer(root, port = 0) {
   return new Promise((resolve, reject) => {
     server.on('error', reject);
     server.listen(port, '127.0.0.1', () => resolve({
-      port: server.address().port,
+      port: server.address().port, sent,
       url: `http://127.0.0.1:${server.address().port}/`,
       close: () => new Promise((r) => { server.closeAllConnections(); server.close(r); }),
     }));
