@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/clock.h"
 #include "platform/datadir.h"
 #include "platform/dpmi.h"
 #include "platform/idle.h"
@@ -32,6 +33,7 @@ const char* Env(const char* name) {
 void BootPc(int64_t start_ns) {
     StartInDataFolder();
     HookRefresh();
+    HookClocks();
     ResetRefresh(start_ns);
     ResetInput(start_ns);
     if (const char* dir = Env("KW3_CAPTURE")) {
@@ -53,6 +55,7 @@ void BootPc(int64_t start_ns) {
 
 void ResetPc(int64_t start_ns) {
     HookRefresh();
+    HookClocks();
     ResetPcConfig();
     ResetDpmi();
     ResetVbe();

@@ -11,7 +11,7 @@
   const ARCHIVES = ['kw3.pak', 'kw3.paq'];
   // How far ahead of playback the mixed sound is queued: enough to ride over the frame the
   // program spends between two visits to the browser, short enough for fades to follow.
-  const AUDIO_LEAD_S = 0.08;
+  const AUDIO_LEAD_S = 0.1;
 
   const canvas = document.getElementById('screen');
   const stage = document.getElementById('stage');
@@ -345,12 +345,18 @@
           }
         });
       },
-      // A short rest of the program, which only polls; input ends it early. The timer is
-      // set from a message task, not from the timer that resumed the program: the browser
-      // stretches chained timers to 4 ms, and rests that long would space the show's
-      // passes wider than the 6 ms steps of the music's fades, which would then slow down.
+      // A rest of the program, which only polls; input ends it early, and it ends in time
+      // to top up the sound's queue. A short timer is set from a message task, not from
+      // the timer that resumed the program: the browser stretches chained timers to 4 ms,
+      // and rests that long would space the show's passes wider than the 6 ms steps of
+      // the music's fades, which would then slow down.
       rest(ms) {
         const from = performance.now();
+        const a = kw3.audio;
+        if (a && a.live) {
+          const lead = (a.next - a.ctx.currentTime) * 1000;
+          ms = Math.max(1, Math.min(ms, Math.floor(lead - AUDIO_LEAD_S * 500)));
+        }
         return new Promise((resolve) => {
           let finished = false;
           const finish = () => {
@@ -362,8 +368,12 @@
             resolve();
           };
           wake = finish;
-          restChannel.port1.onmessage = () => setTimeout(finish, ms);
-          restChannel.port2.postMessage(0);
+          if (ms >= 4) {
+            setTimeout(finish, ms);
+          } else {
+            restChannel.port1.onmessage = () => setTimeout(finish, ms);
+            restChannel.port2.postMessage(0);
+          }
         });
       },
       takeInput(max) {
