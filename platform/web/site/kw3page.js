@@ -94,35 +94,50 @@
       w = Math.floor(screenWidth * f);
       h = Math.floor(screenHeight * f);
     }
-    const x = left + Math.floor((availW - w) / 2), y = top + Math.floor((availH - h) / 2);
+    const x = place(r.left, r.width, w / dpr, dpr), y = place(r.top, r.height, h / dpr, dpr);
     Object.assign(canvas.style, {
-      left: x / dpr + 'px', top: y / dpr + 'px', width: w / dpr + 'px', height: h / dpr + 'px',
+      left: x + 'px', top: y + 'px', width: w / dpr + 'px', height: h / dpr + 'px',
     });
-    kw3.layout = { dpr, scale: w / screenWidth, x, y, width: w, height: h, devicePixels: null };
+    const was = kw3.layout;
+    const same = was && was.width === w && was.height === h && was.dpr === dpr;
+    kw3.layout = { dpr, scale: w / screenWidth, x: Math.round(x * dpr), y: Math.round(y * dpr), width: w, height: h,
+                   devicePixels: same ? was.devicePixels : null };
   }
-  // The browser's own count of the canvas's device pixels: where rounding of the CSS size
-  // lost or gained one, the size is mended.
+  // Where the screen goes along one axis, in CSS pixels: near the middle, on a whole CSS
+  // pixel that is a whole device pixel too (browsers place some layers on whole CSS
+  // pixels), else on a whole device pixel.
+  function place(start, room, size, dpr) {
+    const middle = start + (room - size) / 2;
+    const fits = (c) => c >= start - 0.01 && c + size <= start + room + 0.01;
+    for (let d = 0; d <= 16; ++d) {
+      for (const c of [Math.floor(middle) - d, Math.floor(middle) + d + 1]) {
+        if (fits(c) && Math.abs(c * dpr - Math.round(c * dpr)) < 1e-6) return c;
+      }
+    }
+    return Math.max(Math.ceil(start * dpr), Math.round(middle * dpr)) / dpr;
+  }
+
+  // The browser's own count of the canvas's device pixels, kept for the curious: it equals
+  // the layout's where the placement is exact. A new ratio (a zoom) is laid out afresh.
   if (window.ResizeObserver) {
     new ResizeObserver(layout).observe(stage);
     try {
       new ResizeObserver((entries) => {
         const box = entries[0].devicePixelContentBoxSize && entries[0].devicePixelContentBoxSize[0];
-        const l = kw3.layout;
-        if (!box || !l) return;
-        l.devicePixels = [box.inlineSize, box.blockSize];
-        if (box.inlineSize !== l.width || box.blockSize !== l.height) {
-          const fix = (size, want, have) => (parseFloat(size) + (want - have) / l.dpr / 2) + 'px';
-          if (!l.mended) {
-            l.mended = true;
-            canvas.style.width = fix(canvas.style.width, l.width, box.inlineSize);
-            canvas.style.height = fix(canvas.style.height, l.height, box.blockSize);
-          }
-        }
+        if (!box || !kw3.layout) return;
+        if (kw3.layout.dpr !== (window.devicePixelRatio || 1)) layout();
+        kw3.layout.devicePixels = [box.inlineSize, box.blockSize];
       }).observe(canvas, { box: 'device-pixel-content-box' });
-    } catch { /* a browser without device-pixel boxes keeps the computed size */ }
+    } catch { /* a browser without device-pixel boxes */ }
   }
   window.addEventListener('resize', layout);
   document.addEventListener('fullscreenchange', layout);
+  // A new device pixel ratio (zoom, another monitor) changes no CSS size.
+  (function watchRatio() {
+    const q = window.matchMedia && matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
+    if (!q || !q.addEventListener) return;
+    q.addEventListener('change', () => { layout(); watchRatio(); }, { once: true });
+  })();
 
   function toggleFullscreen() {
     if (document.fullscreenElement) {
