@@ -156,7 +156,7 @@ async function idleFigures(url, show) {
 
 const pct = (v) => `${v.toFixed(1)} %`;
 const ms = (v) => `${v.toFixed(0)} ms`;
-const kb = (v) => `${(v / 1024).toFixed(0)} KB`;
+const kb = (v) => (v < 10240 ? `${v} bytes` : `${(v / 1024).toFixed(0)} KB`);
 // KW3_MEASURE=idle or =start measures only that half.
 const only = process.env.KW3_MEASURE || '';
 try {
