@@ -94,10 +94,12 @@ web: build-show
 test-web: web
 	node tests/web/browser_test.mjs build-web/site build/content . $(SCREENSHOT)
 
-# Serves the page on 127.0.0.1 (PORT=8000 by default) for a browser on this machine.
+# Serves the page on 127.0.0.1 (PORT=8000 by default) for a browser on this machine;
+# ADDRESS=0.0.0.0 lets a phone on the same network in.
 PORT ?= 8000
+ADDRESS ?= 127.0.0.1
 serve-web: web
-	node tests/web/server.mjs build-web/site $(PORT)
+	node tests/web/server.mjs build-web/site $(PORT) $(ADDRESS)
 
 # Every benchmark runs even when one fails; the failed ones are named and fail the target.
 bench: build

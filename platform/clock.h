@@ -14,4 +14,7 @@ uint32_t CoarseClock();
 inline constexpr uint32_t kPitHz = 1193182;
 uint64_t FineCounter();
 
+// Lets the idle host's rests follow the clocks the program reads (once, at boot).
+void HookClocks();
+
 }  // namespace machine

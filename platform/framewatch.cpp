@@ -1,5 +1,6 @@
 #include "platform/framewatch.h"
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -10,6 +11,24 @@ std::vector<uint8_t> shown;  // the frame last reported, row after row with thei
 int shownMode = -1;
 int64_t shownSince = -1;
 
+// Whether two rows are the same, compared a block of words at a time: a still screen is
+// compared whole at every refresh, and the browser's C library compares byte by byte.
+bool SameRow(const uint8_t* a, const uint8_t* b, size_t bytes) {
+    constexpr size_t kBlock = 64;
+    size_t i = 0;
+    for (; i + kBlock <= bytes; i += kBlock) {
+        uint64_t diff = 0;
+        for (size_t k = 0; k < kBlock; k += 8) {
+            uint64_t x, y;
+            std::memcpy(&x, a + i + k, 8);
+            std::memcpy(&y, b + i + k, 8);
+            diff |= x ^ y;
+        }
+        if (diff) return false;
+    }
+    return std::memcmp(a + i, b + i, bytes - i) == 0;
+}
+
 }  // namespace
 
 bool FrameChanged(const displaystate_t& d, int* firstRow, int* rowCount) {
@@ -19,8 +38,8 @@ bool FrameChanged(const displaystate_t& d, int* firstRow, int* rowCount) {
     int first = 0, last = d.height - 1;
     if (shownMode == d.mode && shownSince == d.since_ns && shown.size() == bytes) {
         const auto same = [&](int row) {
-            return std::memcmp(shown.data() + pitch * static_cast<size_t>(row),
-                               d.pixels + pitch * static_cast<size_t>(row), pitch) == 0;
+            return SameRow(shown.data() + pitch * static_cast<size_t>(row),
+                           d.pixels + pitch * static_cast<size_t>(row), pitch);
         };
         while (first < d.height && same(first)) ++first;
         if (first == d.height) return false;
@@ -36,6 +55,13 @@ bool FrameChanged(const displaystate_t& d, int* firstRow, int* rowCount) {
     if (firstRow) *firstRow = first;
     if (rowCount) *rowCount = last - first + 1;
     return true;
+}
+
+bool FramePending(const displaystate_t& d) {
+    if (!d.graphics || !d.pixels || d.height <= 0 || d.bytesPerScanLine <= 0) return false;
+    const size_t bytes = static_cast<size_t>(d.bytesPerScanLine) * static_cast<size_t>(d.height);
+    if (shownMode != d.mode || shownSince != d.since_ns || shown.size() != bytes) return true;
+    return !SameRow(shown.data(), d.pixels, bytes);
 }
 
 void ForgetFrame() {

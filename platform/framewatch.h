@@ -12,6 +12,9 @@ namespace machine {
 // differ are *firstRow to *firstRow + *rowCount - 1 (the whole screen for a new mode).
 bool FrameChanged(const displaystate_t& display, int* firstRow = nullptr, int* rowCount = nullptr);
 
+// Whether FrameChanged would be true now; nothing is remembered.
+bool FramePending(const displaystate_t& display);
+
 // Nothing shown yet: the next FrameChanged is true (a new mode, a reset).
 void ForgetFrame();
 

@@ -17,11 +17,41 @@ std::atomic<uint64_t> inputSerial{0};
 uint64_t seenSerial = 0;
 int64_t pollTimes[kIdlePolls] = {};
 int emptyPolls = 0;
+constexpr int kSources = 3;
+int64_t readAt[kSources] = {};
+bool read[kSources] = {};
+int64_t activeAt = 0;
+bool active = false;
+uint64_t calmSerial = 0;  // the input count when the PC was last seen calm
 
 }  // namespace
 
 void AddIdleDeadline(idledeadline_t deadline) {
     Deadlines().push_back(deadline);
+}
+
+void NotePoll(polled_t source, int64_t now_ns) {
+    readAt[static_cast<int>(source)] = now_ns;
+    read[static_cast<int>(source)] = true;
+}
+
+bool Polled(polled_t source, int64_t now_ns) {
+    const int i = static_cast<int>(source);
+    return read[i] && now_ns - readAt[i] < kIdlePolled_ns;
+}
+
+void NoteActivity(int64_t now_ns) {
+    activeAt = now_ns;
+    active = true;
+}
+
+bool Calm(int64_t now_ns) {
+    const uint64_t serial = inputSerial.load(std::memory_order_relaxed);
+    if (serial != calmSerial) {
+        calmSerial = serial;
+        NoteActivity(now_ns);
+    }
+    return !active || now_ns - activeAt >= kIdleCalm_ns;
 }
 
 void NoteInput() {
@@ -52,6 +82,9 @@ int64_t IdlePoll(int64_t now_ns, bool busy) {
 void ResetIdle() {
     seenSerial = inputSerial.load(std::memory_order_relaxed);
     emptyPolls = 0;
+    for (bool& r : read) r = false;
+    active = false;
+    calmSerial = seenSerial;
 }
 
 }  // namespace machine

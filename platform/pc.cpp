@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/capture.h"
+#include "platform/clock.h"
 #include "platform/datadir.h"
 #include "platform/dpmi.h"
 #include "platform/environment.h"
@@ -27,6 +28,7 @@ void BootPc(int64_t start_ns) {
     StartInDataFolder();
     const environment_t& env = Environment();
     HookRefresh();
+    HookClocks();
     ResetRefresh(start_ns);
     ResetInput(start_ns);
     if (const char* dir = env.capture.get()) {
@@ -47,6 +49,7 @@ void BootPc(int64_t start_ns) {
 
 void ResetPc(int64_t start_ns) {
     HookRefresh();
+    HookClocks();
     ResetPcConfig();
     ResetDpmi();
     ResetVbe();

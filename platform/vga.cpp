@@ -31,6 +31,7 @@ void Refresh(int64_t now_ns) {
     ++presented;
     int firstRow = 0, rowCount = 0;
     if (FrameChanged(display, &firstRow, &rowCount)) {
+        NoteActivity(now_ns);
         host::VideoPresent(display, firstRow, rowCount);
     }
     if (RawCaptureOpen()) {
@@ -40,18 +41,25 @@ void Refresh(int64_t now_ns) {
     }
 }
 
-// A rest of the idle host ends at the next edge of the retrace bit, so that a program that
-// waits for the retrace sees it begin and end as before.
+// A rest of the idle host ends just after the next refresh while a frame waits to be shown
+// (looked at when the rest begins, not at every refresh of a still screen), and, while the program
+// reads the status port, at the next edge of the retrace bit, so that a program that waits for the
+// retrace sees it begin and end as before.
 int64_t NextRetraceEdge(int64_t now_ns) {
     const int64_t t = now_ns - start_ns;
     if (t < 0) return start_ns;
     const int64_t phase = t % kRefreshPeriod_ns;
+    if (!Polled(polled_t::statusPort, now_ns)) {
+        return FramePending(CurrentDisplay()) ? now_ns + kRefreshPeriod_ns - phase + kIdleLate_ns
+                                              : std::numeric_limits<int64_t>::max();
+    }
     return now_ns + (phase < kRetrace_ns ? kRetrace_ns - phase : kRefreshPeriod_ns - phase);
 }
 
 }  // namespace
 
 uint8_t InPortB(uint16_t port) {
+    if (port == VGA_INPUT_STATUS_1) NotePoll(polled_t::statusPort, host::Now_ns());
     ServicePoint();
     if (port != VGA_INPUT_STATUS_1) return 0xFF;
     // The mouse handler waits for the retrace inside a service point, where the refresh hook

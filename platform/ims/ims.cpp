@@ -8,7 +8,9 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "platform/host.h"
 #include "platform/hostaudio.h"
+#include "platform/idle.h"
 
 namespace ims {
 
@@ -111,7 +113,9 @@ void Pull(uint8_t* stream, int bytes) {
 
 int Option(int, int number, int value) {
     if (number != 0) return 0;
-    device.volume.store(std::clamp(value, 0, kFullVolume));
+    const int volume = std::clamp(value, 0, kFullVolume);
+    // A fade is paced by the program's clock: the host keeps its rests short meanwhile.
+    if (device.volume.exchange(volume) != volume) machine::NoteActivity(machine::host::Now_ns());
     device.awaitingVolume.store(false);
     return 1;
 }
@@ -133,6 +137,7 @@ int StartPlayer(imsmodule_t& module, playerkind kind) {
     device.awaitedFrames = 0;
     device.awaitingVolume.store(true);
     machine::hostaudio::UnlockAudio();
+    machine::NoteActivity(machine::host::Now_ns());
     return 1;
 }
 

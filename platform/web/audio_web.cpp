@@ -17,7 +17,7 @@ namespace {
 
 hostaudio::audiopull_t puller = nullptr;
 int channels = 0, bits = 0, blockFrames = 1024;
-std::vector<uint8_t> block;
+std::vector<uint8_t> mix;  // the blocks of one visit, given to the page as one buffer
 bool pulling = false;
 
 EM_JS(int, kw3_audio_open, (int rate_hz, int channels),
@@ -44,7 +44,7 @@ bool OpenAudio(int rate_hz, int ch, int b, int frames, audiopull_t pull) {
     channels = ch;
     bits = b;
     blockFrames = frames > 0 && frames <= 8192 ? frames : 1024;
-    block.resize(static_cast<size_t>(blockFrames) * ch * (b / 8));
+
     return true;
 }
 
@@ -62,13 +62,22 @@ void UnlockAudio() {}
 
 namespace webhost {
 
+// Whole blocks of the kit's size, all that is due in one buffer: each buffer costs the
+// page a node and a task of its audio thread, whatever its length.
 void FeedAudio() {
     if (!puller || pulling) return;
+    const int due = kw3_audio_due();
+    if (due <= 0) return;
     pulling = true;
-    for (int due = kw3_audio_due(); due > 0 && puller; due -= blockFrames) {
-        puller(block.data(), static_cast<int>(block.size()));
-        kw3_audio_push(block.data(), blockFrames, channels, bits);
+    const size_t blockBytes = static_cast<size_t>(blockFrames) * channels * (bits / 8);
+    const int blocks = (due + blockFrames - 1) / blockFrames;
+    mix.resize(blockBytes * static_cast<size_t>(blocks));
+    int mixed = 0;
+    while (mixed < blocks && puller) {
+        puller(mix.data() + blockBytes * static_cast<size_t>(mixed), static_cast<int>(blockBytes));
+        ++mixed;
     }
+    if (mixed > 0) kw3_audio_push(mix.data(), mixed * blockFrames, channels, bits);
     pulling = false;
 }
 

@@ -97,8 +97,8 @@ bool Idle() {
 
 // The browser's timers count in whole milliseconds and come back a few tenths late, so a
 // rest asks for the whole milliseconds that fit with half a millisecond to spare, and at
-// least one; a rest shorter than that is spent polling as before. Later rests would space
-// the show's passes wider than the desktop's and slow the music's fade steps.
+// least one; a rest shorter than that is spent polling as before. Later rests would pass
+// what the program polls for (platform/idle.h) and slow the music's fade steps.
 void IdleWait(int64_t wait_ns) {
     if (wait_ns < 1'000'000) return;
     const int64_t ms = std::max<int64_t>(1, (wait_ns - 500'000) / 1'000'000);

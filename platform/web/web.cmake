@@ -2,11 +2,13 @@
 # emcmake. The libraries come from scripts/setup-web.sh (KW3_WEB_LIBS); the archives are the
 # ones the desktop build packed (KW3_ARCHIVES, a folder holding kw3.pak and kw3.paq).
 #
-# The result is a static folder, ${CMAKE_BINARY_DIR}/site: index.html, its script and
-# style, kw3report.js and kw3report.wasm, and the two archives.
+# The result is a static folder, ${CMAKE_BINARY_DIR}/site: index.html and the notices page,
+# the page's script and style, kw3report.js and kw3report.wasm, and the two archives, under
+# names that hold their content's hash (platform/web/finish-site.mjs), with compressed copies.
 
 set(KW3_WEB_LIBS "" CACHE PATH "Libraries built for the browser by scripts/setup-web.sh")
 set(KW3_ARCHIVES "" CACHE PATH "Folder holding kw3.pak and kw3.paq")
+set(KW3_ICONS "${KW3_ARCHIVES}/icons" CACHE PATH "The icon theme folder the generator painted")
 if(NOT EXISTS ${KW3_WEB_LIBS}/lib/libxmp.a)
     message(FATAL_ERROR "KW3_WEB_LIBS must name the folder printed by scripts/setup-web.sh")
 endif()
@@ -47,18 +49,18 @@ target_link_options(kw3report PRIVATE
     "-sEXPORTED_RUNTIME_METHODS=['FS','addRunDependency','removeRunDependency']")
 set_target_properties(kw3report PROPERTIES
     SUFFIX ".js"
-    RUNTIME_OUTPUT_DIRECTORY ${KW3_SITE})
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/stage)
 
-# The page itself and the show's archives, copied beside the program.
+# The site: the program, the page and the show's archives under hashed names, index.html
+# with their manifest, the notices page, the icons and compressed copies.
+find_program(KW3_NODE node REQUIRED)
 set(KW3_PAGE ${CMAKE_SOURCE_DIR}/platform/web/site)
-set(KW3_SITE_FILES)
-foreach(source ${KW3_PAGE}/index.html ${KW3_PAGE}/kw3page.js ${KW3_PAGE}/kw3page.css
-               ${KW3_ARCHIVES}/kw3.pak ${KW3_ARCHIVES}/kw3.paq)
-    get_filename_component(f ${source} NAME)
-    add_custom_command(OUTPUT ${KW3_SITE}/${f}
-        COMMAND ${CMAKE_COMMAND} -E copy ${source} ${KW3_SITE}/${f}
-        DEPENDS ${source}
-        VERBATIM)
-    list(APPEND KW3_SITE_FILES ${KW3_SITE}/${f})
-endforeach()
-add_custom_target(site ALL DEPENDS ${KW3_SITE_FILES})
+add_custom_command(OUTPUT ${KW3_SITE}/index.html
+    COMMAND ${KW3_NODE} ${CMAKE_SOURCE_DIR}/platform/web/finish-site.mjs ${CMAKE_BINARY_DIR}/stage
+            ${KW3_PAGE} ${KW3_ARCHIVES} ${KW3_ICONS} ${KW3_WEB_LIBS} ${CMAKE_SOURCE_DIR} ${KW3_SITE}
+    DEPENDS kw3report ${CMAKE_SOURCE_DIR}/platform/web/finish-site.mjs ${KW3_PAGE}/index.html
+            ${KW3_PAGE}/notices.html ${KW3_PAGE}/kw3page.js ${KW3_PAGE}/kw3page.css
+            ${KW3_ARCHIVES}/kw3.pak ${KW3_ARCHIVES}/kw3.paq
+    COMMENT "Finishing the site"
+    VERBATIM)
+add_custom_target(site ALL DEPENDS ${KW3_SITE}/index.html)

@@ -8,6 +8,7 @@
 
 #include "io/endian.h"
 #include "platform/capture.h"
+#include "platform/framewatch.h"
 #include "platform/host.h"
 #include "platform/idle.h"
 #include "platform/inputscript.h"
@@ -355,21 +356,21 @@ TEST_F(MachineTest, OnlyAChangedFrameIsPresented) {
     EXPECT_EQ(machine::sim::VideoPresents(), 3);
 }
 
-// When the host may rest: after a few polls in quick succession that found nothing, up to
-// a millisecond and never past the next edge of the retrace bit. Input, a waiting key or
-// polls spread out by work (a loop drawing frames) keep it busy.
-TEST_F(MachineTest, IdlePollsLetTheHostRestUntilTheNextRetraceEdge) {
-    const int64_t t0 = machine::RefreshStart_ns() + 5 * machine::kRefreshPeriod_ns + 2'000'000;
+// When the host may rest: after a few polls in quick succession that found nothing, and
+// never past what the program polls for. Input, a waiting key or polls spread out by work
+// (a loop drawing frames) keep it busy.
+TEST_F(MachineTest, IdlePollsLetTheHostRestUntilWhatIsPolledChanges) {
     const auto polls = [](int64_t at, int step_ns, int count, bool busy = false) {
         int64_t wait = 0;
         for (int i = 0; i < count; ++i) wait = machine::IdlePoll(at + int64_t{i} * step_ns, busy);
         return wait;
     };
+    const int64_t t0 = machine::RefreshStart_ns() + 5 * machine::kRefreshPeriod_ns + 2'000'000;
     machine::ResetIdle();
     EXPECT_EQ(polls(t0, 1000, machine::kIdlePolls - 1), 0) << "not yet";
-    EXPECT_EQ(machine::IdlePoll(t0 + 5000, false), machine::kIdleWaitMax_ns) << "spinning";
+    EXPECT_EQ(machine::IdlePoll(t0 + 5000, false), machine::kIdleWaitMax_ns)
+        << "spinning in text mode, polling nothing but the keyboard";
     EXPECT_EQ(polls(t0 + 10'000, 1000, machine::kIdlePolls - 1), 0) << "counting again";
-
     machine::ResetIdle();
     EXPECT_EQ(polls(t0, 1'000'000, 10), 0) << "a poll per millisecond is a loop at work";
     machine::ResetIdle();
@@ -379,15 +380,49 @@ TEST_F(MachineTest, IdlePollsLetTheHostRestUntilTheNextRetraceEdge) {
     machine::NoteInput();
     EXPECT_EQ(machine::IdlePoll(t0 + 5000, false), 0) << "input came";
 
-    // 0.3 ms before the retrace begins, and inside it, 0.2 ms before it ends.
+    // Each case polls from `at` (relative to the start of a refresh) after reading `source`
+    // `readBefore` earlier; the rest ends `wait` after the last poll.
+    using machine::polled_t;
     const int64_t frame = machine::RefreshStart_ns() + 9 * machine::kRefreshPeriod_ns;
-    machine::ResetIdle();
-    EXPECT_EQ(polls(frame - 300'000 - 2000, 1000, machine::kIdlePolls), 300'000);
-    machine::ResetIdle();
-    EXPECT_EQ(polls(frame + machine::kRetrace_ns - 200'000 - 2000, 1000, machine::kIdlePolls),
-              200'000);
-    machine::ResetIdle();
-    EXPECT_EQ(polls(frame - 20'000 - 2000, 1000, machine::kIdlePolls), 0) << "too short to rest";
+    const int64_t lastPoll = 1000 * (machine::kIdlePolls - 1);
+    const int64_t hundredth = 10'000'000, tick = frame / hundredth * hundredth + hundredth;
+    enum screen_t { TEXT, PENDING, SHOWN };
+    struct rest_t {
+        const char* what;
+        screen_t screen;
+        bool busy;  // something was shown or heard just before
+        polled_t source;
+        int64_t readBefore, at, wait;
+    } cases[] = {
+        {"the retrace begins", TEXT, false, polled_t::statusPort, 0, -300'000, 300'000},
+        {"the retrace ends", TEXT, false, polled_t::statusPort, 0, machine::kRetrace_ns - 200'000,
+         200'000},
+        {"too short to rest", TEXT, false, polled_t::statusPort, 0, -20'000, 0},
+        {"the port was read long ago", TEXT, false, polled_t::statusPort, machine::kIdlePolled_ns,
+         -300'000, machine::kIdleWaitMax_ns},
+        {"a busy PC sees the coarse clock's next hundredth", TEXT, true, polled_t::coarseClock, 0,
+         tick - frame - 3'000'000, 3'000'000 + machine::kIdleLate_ns},
+        {"a calm PC rests past it", TEXT, false, polled_t::coarseClock, 0, tick - frame - 3'000'000,
+         machine::kIdleWaitMax_ns},
+        {"the fine counter", TEXT, false, polled_t::fineCounter, 0, 2'000'000,
+         machine::kIdleFineWait_ns},
+        {"the next refresh shows what was drawn", PENDING, false, polled_t::statusPort,
+         machine::kIdlePolled_ns, 2'000'000,
+         machine::kRefreshPeriod_ns - 2'000'000 + machine::kIdleLate_ns},
+        {"a still screen waits for nothing", SHOWN, false, polled_t::statusPort,
+         machine::kIdlePolled_ns, 2'000'000, machine::kIdleWaitMax_ns},
+    };
+    for (const rest_t& c : cases) {  // text mode first
+        SCOPED_TRACE(c.what);
+        if (c.screen != TEXT && !vesa) OpenDisplay(32);
+        if (c.screen == SHOWN) machine::FrameChanged(machine::CurrentDisplay());
+        if (c.screen == PENDING) machine::ForgetFrame();
+        machine::ResetIdle();
+        const int64_t start = frame + c.at - lastPoll;
+        machine::NotePoll(c.source, start - c.readBefore);
+        if (c.busy) machine::NoteActivity(start);
+        EXPECT_EQ(polls(start, 1000, machine::kIdlePolls), c.wait);
+    }
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
-// The browser build in the machine's own Chromium, run as a visitor would: the page is
-// served on 127.0.0.1, the intro plays, a click starts the sound, the show is paged with the
-// arrow key, Esc runs the credits, a key ends them and the page shows the exit text. Beside
-// it, a second run in a 16-bit mode is ended with the degree key.
+// The browser build in the machine's own Chromium, run as a visitor would, with real input
+// events: the page is served on 127.0.0.1, the intro plays, a click starts the sound (the
+// AudioContext is read back), the show is paged with the arrow key, the screen is sharp at
+// device pixel ratios 1, 2 and 3, Esc runs the credits, a key ends them and the page shows
+// the exit text. Beside it, a run in a 16-bit mode starts with Esc (which browsers do not
+// count for sound) and is ended with the degree key, and a phone with a touch screen starts,
+// pages and ends the credits by touch. Last, every page that says why the show cannot run.
 //
 //     node tests/web/browser_test.mjs SITE_DIR CONTENT_DIR SOURCE_DIR [SCREENSHOT.jpg]
 //
@@ -9,6 +12,7 @@
 // intro's first picture, the first or second slide's photograph exactly, a blend between
 // the two, or the credits over the tinted screen.
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { startServer } from './server.mjs';
 import { launch, decodeJpeg, decodePng, assetFile, showTable } from './browser.mjs';
@@ -33,6 +37,24 @@ function check(ok, what, detail = '') {
   return ok;
 }
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// Reads the page without lending it a user gesture, as puppeteer's evaluate does: before
+// the visitor's first press, the page must not be able to start the sound.
+const sessions = new WeakMap();
+async function peek(page, expr) {
+  if (!sessions.has(page)) sessions.set(page, await page.createCDPSession());
+  const r = await sessions.get(page).send('Runtime.evaluate', { expression: expr, returnByValue: true });
+  if (r.exceptionDetails) throw new Error(`${expr}: ${r.exceptionDetails.text}`);
+  return r.result.value;
+}
+async function quietUntil(page, expr, timeout_ms, what) {
+  const end = Date.now() + timeout_ms;
+  while (Date.now() < end) {
+    if (await peek(page, `!!(${expr})`)) return true;
+    await sleep(50);
+  }
+  check(false, what, `not within ${timeout_ms / 1000} s`);
+  return false;
+}
 async function until(page, expr, timeout_ms, what) {
   try {
     await page.waitForFunction(expr, { timeout: timeout_ms, polling: 50 });
@@ -71,6 +93,26 @@ const refs = {
   second: Buffer.from(second.rgb).toString('base64'),
   tinted: tinted.toString('base64'),
 };
+
+// Where a screenshot holding the PC's screen at (ox, oy), s device pixels a pixel, differs
+// from the first slide's photograph; empty when it does not.
+function photoDiffers(shot, ox, oy, s) {
+  for (let r = 0; r < first.height; ++r) {
+    for (let c = 0; c < first.width; ++c) {
+      const q = (r * first.width + c) * 3;
+      for (let dy = 0; dy < s; ++dy) {
+        for (let dx = 0; dx < s; ++dx) {
+          const p = ((oy + (table.y + r) * s + dy) * shot.width + ox + (table.x + c) * s + dx) * 4;
+          if (shot.rgba[p] !== first.rgb[q] || shot.rgba[p + 1] !== first.rgb[q + 1] ||
+              shot.rgba[p + 2] !== first.rgb[q + 2]) {
+            return `differs at ${table.x + c},${table.y + r} (+${dx},${dy})`;
+          }
+        }
+      }
+    }
+  }
+  return '';
+}
 
 // Runs in the page before its own scripts: watches every frame.
 function recorder(refs) {
@@ -159,11 +201,11 @@ const server = await startServer(siteDir);
 const browsers = [];
 const problems = [];
 
-async function openPage(query, pageRefs) {
+async function openPage(query, pageRefs, view = { width: 1300, height: 1010 }) {
   const b = await launch();
   browsers.push(b);
   const page = await b.browser.newPage();
-  await page.setViewport({ width: 1300, height: 1010 });
+  await page.setViewport(view);
   page.on('console', (m) => {
     if (m.type() === 'error') problems.push(`console: ${m.text()}`);
   });
@@ -174,9 +216,19 @@ async function openPage(query, pageRefs) {
   return page;
 }
 
+// The AudioContext runs (read back from the page, which the test never lets play by
+// itself) and the overlay asking for a press is gone.
+async function soundStarted(page, what) {
+  const ok = await page.waitForFunction(`kw3.audioLevel().state === 'running' &&
+    getComputedStyle(document.getElementById('play')).display === 'none'`,
+  { timeout: 3000, polling: 50 }).then(() => true, () => false);
+  const state = await page.evaluate('kw3.audioLevel().state');
+  return check(ok, what, `AudioContext ${state}`);
+}
+
 // The whole run: intro, show, a slide change, credits, the end.
 async function wholeRun(page) {
-  if (!await until(page, 'window.kw3 && kw3.firstFrameAt !== null', 30000, 'a first frame')) {
+  if (!await quietUntil(page, 'window.kw3 && kw3.firstFrameAt !== null', 30000, 'a first frame')) {
     return;
   }
   const canvas = await page.$('#screen');
@@ -184,13 +236,13 @@ async function wholeRun(page) {
   const scale = box.width / 640;
   check(Number.isInteger(scale) && scale >= 2 && box.height === 480 * scale,
         'the screen is shown at a whole scale', `${box.width}x${box.height}`);
-  const look = await canvas.evaluate((c) => [getComputedStyle(c).cursor, getComputedStyle(c).imageRendering]);
-  check(look[0] === 'none' && look[1] === 'pixelated',
-        "the system's cursor is hidden over the screen, which is scaled without smoothing", look.join(', '));
   // The first click only starts the sound; it is made where it touches nothing of the show
   // and leaves the program's cursor in a corner, away from the photographs.
   await page.mouse.click(box.x + 635.5 * scale, box.y + 478.5 * scale);
-  check(await page.evaluate('kw3.soundAllowed'), 'a click starts the sound');
+  await soundStarted(page, 'a click on the screen starts the sound');
+  const look = await canvas.evaluate((c) => [getComputedStyle(c).cursor, getComputedStyle(c).imageRendering]);
+  check(look[0] === 'none' && look[1] === 'pixelated',
+        "the system's cursor is hidden over the screen, which is scaled without smoothing", look.join(', '));
 
   if (await until(page, '__rec.introAt !== null', 15000, "the intro's first picture")) {
     const t = await page.evaluate('(__rec.introAt - kw3.videoOpenedAt) / 1000');
@@ -205,24 +257,27 @@ async function wholeRun(page) {
     await sleep(500);
     const shot = decodePng(await canvas.screenshot({ type: 'png' }));
     const s = shot.width / 640;
-    let same = Number.isInteger(s) && shot.height === 480 * s, where = '';
-    for (let r = 0; same && r < first.height; ++r) {
-      for (let c = 0; same && c < first.width; ++c) {
-        for (let dy = 0; same && dy < s; ++dy) {
-          for (let dx = 0; same && dx < s; ++dx) {
-            const p = (((table.y + r) * s + dy) * shot.width + (table.x + c) * s + dx) * 4;
-            const q = (r * first.width + c) * 3;
-            if (shot.rgba[p] !== first.rgb[q] || shot.rgba[p + 1] !== first.rgb[q + 1] ||
-                shot.rgba[p + 2] !== first.rgb[q + 2]) {
-              same = false;
-              where = `differs at ${table.x + c},${table.y + r}`;
-            }
-          }
-        }
-      }
-    }
-    check(same, `a screenshot's photograph region equals ${table.files[table.first]}, pixel-sharp`,
+    const where = Number.isInteger(s) && shot.height === 480 * s ? photoDiffers(shot, 0, 0, s)
+                                                                 : `${shot.width}x${shot.height}`;
+    check(!where, `a screenshot's photograph region equals ${table.files[table.first]}, pixel-sharp`,
           where || `${shot.width}x${shot.height}`);
+    // At other device pixel ratios, every pixel of the PC's screen is a square of whole
+    // device pixels, the same for all of them: no dropped or doubled rows or columns.
+    // (The test's browser tells the page of a new ratio only with a new size.)
+    for (const [i, dpr] of [2, 3, 1.5].entries()) {
+      const width = 1301 + i;
+      await page.setViewport({ width, height: 1010, deviceScaleFactor: dpr });
+      await sleep(400);
+      const l = await page.evaluate('kw3.layout');
+      const full = decodePng(await page.screenshot({ type: 'png', captureBeyondViewport: false }));
+      const bad = l.dpr !== dpr ? `laid out for ${l.dpr}` :
+                  !Number.isInteger(l.scale) ? `scale ${l.scale}` :
+                  full.width !== Math.round(width * dpr) ? `screenshot ${full.width} wide` :
+                  photoDiffers(full, l.x, l.y, l.scale);
+      check(!bad, `at device pixel ratio ${dpr} the photograph is pixel-exact at a whole scale`,
+            bad || `${l.scale} device pixels a pixel at ${l.x},${l.y}`);
+    }
+    await page.setViewport({ width: 1300, height: 1010, deviceScaleFactor: 1 });
     if (screenshotFile) {
       fs.mkdirSync(path.dirname(screenshotFile), { recursive: true });
       await page.setViewport({ width: 660, height: 516 });
@@ -243,7 +298,7 @@ async function wholeRun(page) {
     const d = blends.length ? (r.secondAt - blends[0].t) / 1000 : 0;
     check(blends.length >= 5 && blends.every((f) => f.between) && rising &&
           blends.some((f) => f.progress > 0.3 && f.progress < 0.7),
-          'right arrow pages to the next slide with a cross-fade',
+          'right arrow, the first key after the sound\'s click, pages to the next slide with a cross-fade',
           `${blends.length} frames between the photographs, ` +
           `progress ${blends.map((f) => f.progress.toFixed(2)).join(' ')}`);
     check(d > FADE_S - 0.1 && d < FADE_S + 0.3, 'the cross-fade lasts half a second', `${d.toFixed(2)} s`);
@@ -298,9 +353,17 @@ async function wholeRun(page) {
 // In a 16-bit mode (an option given in the page's address), the degree key, which most
 // keyboards lack and the page gives on the key left of 1, ends the show at once.
 async function degreeRun(page) {
-  if (!await until(page, 'window.kw3 && kw3.firstFrameAt !== null', 30000, 'a first frame (16 bits)')) return;
-  const box = await (await page.$('#screen')).boundingBox();
-  await page.mouse.click(box.x + box.width - 4, box.y + box.height - 4);
+  if (!await quietUntil(page, 'window.kw3 && kw3.firstFrameAt !== null', 30000, 'a first frame (16 bits)')) return;
+  // Esc first: the browser does not let it start the sound, and the page asks again.
+  await page.keyboard.press('Escape');
+  await sleep(300);
+  const after = await peek(page, `({ state: kw3.audioLevel().state, run: kw3.state,
+    asks: getComputedStyle(document.getElementById('play')).display !== 'none' })`);
+  check(after.asks && after.state !== 'running' && after.run === 'running',
+        'Esc as the first key leaves the page asking for a press, the show running',
+        `AudioContext ${after.state}, the program ${after.run}`);
+  await page.keyboard.press('KeyX');
+  await soundStarted(page, 'the next key after Esc starts the sound');
   if (!await until(page, '__rec.firstAt.length > 0', 40000, 'the show screen in 16 bits')) return;
   check(true, `in 16 bits the photograph shows as ${table.files[table.first]} through 5-6-5`);
   const t0 = await page.evaluate('performance.now()');
@@ -310,9 +373,101 @@ async function degreeRun(page) {
       status: kw3.exitStatus, text: kw3.output })`);
     check(r.status === 0 && r.after < 4000 && r.text.includes('"bpp forced to 16"') &&
           r.text.includes('\nVORN-KW3-REPORT 1.2\n'),
-          'the degree key (the key left of 1) ends the show at once, without the credits',
+          'the degree key (the key left of 1), the first key the program gets, ends the show at once',
           `ended ${(r.after / 1000).toFixed(2)} s after the key, status ${r.status}, ` +
           JSON.stringify(r.text.slice(0, 100)));
+  }
+}
+
+// A phone held upright, a touch screen: the bar fits, the screen fills the width, a tap
+// starts the sound, a tap on the show's next button pages, the bar's Esc runs the credits
+// and ends them.
+const nextTga = fs.readFileSync(assetFile(contentDir, 'next.tga'));
+const NEXT = { x: 500 + nextTga.readUInt16LE(12) / 2, y: 20 + nextTga.readUInt16LE(14) / 2 };
+async function phoneRun(page) {
+  if (!await quietUntil(page, 'window.kw3 && kw3.firstFrameAt !== null', 30000, 'a first frame (phone)')) return;
+  const fit = await peek(page, `(() => {
+    const bar = document.getElementById('bar'), c = document.getElementById('screen').getBoundingClientRect();
+    const shown = [...bar.querySelectorAll('button, a')].filter((e) => e.offsetParent !== null);
+    return { overflow: bar.scrollWidth - bar.clientWidth, width: innerWidth,
+      outside: shown.filter((e) => e.getBoundingClientRect().right > innerWidth + 0.5).map((e) => e.id),
+      touch: shown.map((e) => e.id), screen: [c.left, c.top, c.width, c.height] };
+  })()`);
+  check(fit.overflow <= 0 && fit.outside.length === 0 && fit.touch.includes('key-esc') &&
+        fit.touch.includes('key-leave') && fit.touch.includes('fullscreen'),
+        'on a phone the bar fits, with Esc, Leave and Fullscreen for touch',
+        `${fit.width} px wide, overflow ${fit.overflow}, shown ${fit.touch.join(' ')}`);
+  const [cx, cy, cw, ch] = fit.screen;
+  check(Math.abs(cw - fit.width) <= 1 && Math.abs(ch - cw * 0.75) <= 1,
+        'on a phone the screen fills the width', `${cw.toFixed(1)}x${ch.toFixed(1)} CSS px`);
+  await page.touchscreen.tap(cx + cw / 2, cy + ch / 2);
+  await soundStarted(page, 'a tap starts the sound');
+  if (!await until(page, '__rec.firstAt.length > 0', 40000, 'the show screen (phone)')) return;
+  await sleep(300);
+  await page.evaluate('__rec.phase = "fade"');
+  await page.touchscreen.tap(cx + NEXT.x * cw / 640, cy + NEXT.y * ch / 480);
+  if (await until(page, '__rec.secondAt !== null', 10000, 'the next slide after a tap')) {
+    check(true, "a tap on the show's next button pages to the next slide");
+  }
+  await sleep(800);
+  await page.evaluate('__rec.phase = "credits"');
+  const esc = await (await page.$('#key-esc')).boundingBox();
+  await page.touchscreen.tap(esc.x + esc.width / 2, esc.y + esc.height / 2);
+  const rising = `__rec.credits.filter((f) => f.plain > ${first.height} / 2 && f.top > 0).length > 20`;
+  if (!await until(page, rising, 45000, 'the credits after the bar\'s Esc')) return;
+  await page.touchscreen.tap(esc.x + esc.width / 2, esc.y + esc.height / 2);
+  if (await until(page, 'kw3.state === "ended"', 20000, 'the end after the second Esc')) {
+    const status = await page.evaluate('kw3.exitStatus');
+    check(status === 0, "the bar's Esc runs the credits and ends them, by touch", `status ${status}`);
+  }
+}
+
+// What a visitor sees where the show cannot run: a page opened from the disk, JavaScript
+// or WebAssembly off, each file missing or cut off. Sites with a file missing or cut off
+// are copies of the built one, without the compressed copies.
+async function failurePages(browser, tmpRoot) {
+  const manifest = JSON.parse(fs.readFileSync(path.join(siteDir, 'manifest.json'), 'utf8'));
+  const names = Object.fromEntries(Object.entries(manifest.files).map(([k, f]) => [k, f.name]));
+  const cases = [
+    { what: 'opened from the disk', file: true, kind: 'file', text: 'opened as a file' },
+    { what: 'JavaScript off', noScript: true, text: 'needs JavaScript' },
+    { what: 'no WebAssembly', noWasm: true, kind: 'wasm', text: 'cannot run WebAssembly' },
+    ...['kw3report.js', 'kw3report.wasm', 'kw3.pak', 'kw3.paq'].map((f) => (
+      { what: `${f} missing`, drop: names[f], kind: 'missing', text: `${f} is missing` })),
+    ...['kw3report.wasm', 'kw3.pak'].map((f) => (
+      { what: `${f} cut off`, cut: names[f], kind: 'truncated', text: `${f} has ` })),
+    { what: "the page's script missing", drop: names['kw3page.js'], text: 'script could not be loaded' },
+  ];
+  const server = await startServer(tmpRoot);
+  try {
+    for (const [i, c] of cases.entries()) {
+      const dir = path.join(tmpRoot, `case${i}`);
+      fs.mkdirSync(dir);
+      for (const f of fs.readdirSync(siteDir)) {
+        if (/\.(br|gz)$/.test(f) || f === c.drop) continue;
+        const bytes = fs.readFileSync(path.join(siteDir, f));
+        fs.writeFileSync(path.join(dir, f), f === c.cut ? bytes.subarray(0, bytes.length >> 1) : bytes);
+      }
+      const page = await browser.newPage();
+      await page.setViewport({ width: 800, height: 600 });
+      if (c.noScript) await page.setJavaScriptEnabled(false);
+      if (c.noWasm) await page.evaluateOnNewDocument(() => { delete window.WebAssembly; });
+      await page.goto(c.file ? 'file://' + path.resolve(dir, 'index.html') : `${server.url}case${i}/`,
+                      { waitUntil: 'load' });
+      await sleep(c.cut ? 1500 : 500);
+      const seen = await page.evaluate(`(() => {
+        const visible = [...document.querySelectorAll('#message, .message, #loadtext')]
+          .filter((e) => e.offsetParent !== null && !e.hidden).map((e) => e.textContent.trim());
+        return { text: visible.join(' | '), kind: window.kw3 ? kw3.failure : null,
+                 loading: document.getElementById('loading').offsetParent !== null };
+      })()`);
+      check(seen.text.includes(c.text) && (c.kind ? seen.kind === c.kind : true) &&
+            (c.drop === names['kw3page.js'] || !seen.loading),
+            `the page says why the show cannot run: ${c.what}`, JSON.stringify(seen.text.slice(0, 140)));
+      await page.close();
+    }
+  } finally {
+    await server.close();
   }
 }
 
@@ -327,10 +482,18 @@ for (let i = 0; i < first565.length; i += 3) {
 const refs565 = { ...refs, first: first565.toString('base64') };
 
 try {
-  const [whole, degree] = await Promise.all([
-    openPage('', refs), openPage('?args=' + encodeURIComponent('-bpp 16'), refs565)]);
-  await Promise.all([wholeRun(whole), degreeRun(degree)]);
+  const phoneView = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+  const [whole, degree, phone] = await Promise.all([
+    openPage('', refs), openPage('?args=' + encodeURIComponent('-bpp 16'), refs565),
+    openPage('', refs, phoneView)]);
+  await Promise.all([wholeRun(whole), degreeRun(degree), phoneRun(phone)]);
   check(problems.length === 0, 'no errors in the console', problems.join('; '));
+  const tmpRoot = fs.mkdtempSync(path.join(os.tmpdir(), 'kw3-sites-'));
+  try {
+    await failurePages(browsers[0].browser, tmpRoot);
+  } finally {
+    fs.rmSync(tmpRoot, { recursive: true, force: true });
+  }
 } catch (e) {
   check(false, 'the run', e.stack || String(e));
 } finally {

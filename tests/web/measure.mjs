@@ -1,35 +1,30 @@
-// Figures of the browser build in the machine's headless Chromium (a measurement, not a
-// test: it prints, it does not judge).
+// Figures of the browser build in the machine's headless Chromium, each beside an anchor
+// measured in the same run (a measurement, not a test: it prints, it does not judge).
 //
 //     node tests/web/measure.mjs SITE_DIR [IDLE_SECONDS]
 //
-// page load to first frame: from the start of navigation to the program's first frame on
-// the canvas; the site folder's size; frames put on the canvas per second during a slide's
-// cross-fade and in the idle show; the share of one core the page's processes take in the
-// idle show (all of Chromium's processes, and the renderer alone), from /proc.
+// Start: from the start of navigation to the first frame on the canvas, on the local
+// server and at 10 Mbit/s with a 40 ms round trip, against a page that fetches the same
+// files all at once and draws one frame; the bytes the server sent for a first visit and a
+// return visit. Idle: the share of one core that all of Chromium's processes take in the
+// idle show, in a visible and in a hidden tab, against a page that only plays silence;
+// besides, frames and rests per second and the frames of a slide's cross-fade.
 import fs from 'node:fs';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { startServer } from './server.mjs';
 import { launch } from './browser.mjs';
 
 const [siteDir, idleArg] = process.argv.slice(2);
-if (!siteDir) {
+if (!siteDir || siteDir === '--help') {
   console.error('usage: node measure.mjs SITE_DIR [IDLE_SECONDS]');
-  process.exit(2);
+  process.exit(siteDir ? 0 : 2);
 }
 const idleSeconds = Number(idleArg || 10);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const here = path.dirname(fileURLToPath(import.meta.url));
 
-function folderBytes(dir) {
-  let total = 0;
-  for (const e of fs.readdirSync(dir, { withFileTypes: true })) {
-    const p = path.join(dir, e.name);
-    total += e.isDirectory() ? folderBytes(p) : fs.statSync(p).size;
-  }
-  return total;
-}
-
-// Clock ticks of user and system time of a process and its descendants, by command line.
+// Clock ticks of user and system time of a process and its descendants.
 const TICK_HZ = 100;
 function processTree(root) {
   const children = new Map();
@@ -46,11 +41,10 @@ function processTree(root) {
   walk(root);
   return out;
 }
-function cpuTicks(pids, only) {
+function cpuTicks(root) {
   let ticks = 0;
-  for (const pid of pids) {
+  for (const pid of processTree(root)) {
     try {
-      if (only && !fs.readFileSync(`/proc/${pid}/cmdline`, 'latin1').includes(only)) continue;
       const stat = fs.readFileSync(`/proc/${pid}/stat`, 'latin1');
       const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
       ticks += Number(f[11]) + Number(f[12]);
@@ -58,62 +52,146 @@ function cpuTicks(pids, only) {
   }
   return ticks;
 }
-
-const server = await startServer(siteDir);
-const { browser, close } = await launch();
-try {
-  const page = await browser.newPage();
-  await page.setViewport({ width: 1300, height: 1010 });
-  await page.goto(server.url + (process.env.KW3_ARGS ? '?args=' + encodeURIComponent(process.env.KW3_ARGS) : ''), { waitUntil: 'load' });
-  await page.waitForFunction('window.kw3 && kw3.firstFrameAt !== null', { timeout: 60000 });
-  const load = await page.evaluate('({ first: kw3.firstFrameAt, main: kw3.startedAt, mode: kw3.videoOpenedAt })');
-  const box = await (await page.$('#screen')).boundingBox();
-  await page.mouse.click(box.x + box.width - 4, box.y + box.height - 4);  // the sound
-  // The show screen: the intro lasts about 17 s.
-  await page.waitForFunction('kw3.videoOpenedAt && performance.now() - kw3.videoOpenedAt > 19000',
-                             { timeout: 60000, polling: 200 });
-
-  const framesBetween = (a, b) => page.evaluate(`kw3.frameTimes.filter((t) => t >= ${a} && t < ${b}).length`);
-  const now = () => page.evaluate('performance.now()');
-
-  // A slide change: the cross-fade takes half a second.
-  const fadeStart = await now();
-  await page.keyboard.press('ArrowRight');
-  await sleep(520);
-  const fadeEnd = fadeStart + 500;
-  const fadeFrames = await framesBetween(fadeStart + 20, fadeEnd);
-  await sleep(1500);
-
-  // The idle show.
+async function cpuShare(browser, seconds) {
   const pid = browser.process().pid;
-  const pids = processTree(pid);
-  const t0 = await now();
-  const rest0 = await page.evaluate('({ n: kw3.rests, ms: kw3.restMs })');
-  const all0 = cpuTicks(pids), renderer0 = cpuTicks(pids, '--type=renderer');
-  const wall0 = process.hrtime.bigint();
-  await sleep(idleSeconds * 1000);
-  const all1 = cpuTicks(pids), renderer1 = cpuTicks(pids, '--type=renderer');
-  const wall = Number(process.hrtime.bigint() - wall0) / 1e9;
-  const t1 = await now();
-  const idleFrames = await framesBetween(t0, t1);
-  const rest1 = await page.evaluate('({ n: kw3.rests, ms: kw3.restMs })');
-  const audio = await page.evaluate('kw3.audioLevel()');
+  const t0 = cpuTicks(pid), w0 = process.hrtime.bigint();
+  await sleep(seconds * 1000);
+  const t1 = cpuTicks(pid), wall = Number(process.hrtime.bigint() - w0) / 1e9;
+  return 100 * (t1 - t0) / TICK_HZ / wall;
+}
 
-  const share = (ticks) => `${(100 * ticks / TICK_HZ / wall).toFixed(1)} %`;
-  console.log(`page load to first frame:      ${load.first.toFixed(0)} ms ` +
-              `(main started at ${load.main.toFixed(0)} ms, mode set at ${load.mode.toFixed(0)} ms)`);
-  console.log(`site folder:                   ${(folderBytes(siteDir) / 1048576).toFixed(2)} MB`);
-  for (const f of fs.readdirSync(siteDir).sort()) {
-    console.log(`    ${f.padEnd(18)} ${fs.statSync(path.join(siteDir, f)).size} bytes`);
+// The files the page fetches before its first frame: the manifest's, or else the folder's.
+function siteFiles() {
+  const manifest = path.join(siteDir, 'manifest.json');
+  if (fs.existsSync(manifest)) {
+    const m = JSON.parse(fs.readFileSync(manifest, 'utf8'));
+    return Object.values(m.files).map((f) => f.name);
   }
-  console.log(`frames per second, slide fade: ${(fadeFrames / 0.48).toFixed(1)}`);
-  console.log(`frames per second, idle show:  ${(idleFrames / ((t1 - t0) / 1000)).toFixed(1)}`);
-  console.log(`CPU in the idle show (${idleSeconds} s):   ${share(all1 - all0)} of a core for all of ` +
-              `Chromium, ${share(renderer1 - renderer0)} for the page's renderer`);
-  console.log(`rests in the idle show:        ${((rest1.n - rest0.n) / ((t1 - t0) / 1000)).toFixed(0)} a second, ` +
-              `${(100 * (rest1.ms - rest0.ms) / (t1 - t0)).toFixed(1)} % of the time`);
-  console.log(`audio: ${audio.state}, ${audio.underruns} underruns, peak ${audio.peak.toFixed(3)}`);
+  return fs.readdirSync(siteDir).filter((f) => !/\.(html|br|gz)$/.test(f) && !f.endsWith('/'));
+}
+
+const server = await startServer(siteDir, 0, {
+  extra: {
+    '/anchor/silence.html': path.join(here, 'anchors/silence.html'),
+    '/anchor/parallel.html': path.join(here, 'anchors/parallel.html'),
+  },
+});
+const anchorStart = server.url + 'anchor/parallel.html?files=' + encodeURIComponent(siteFiles().join(','));
+
+// Navigation to first frame in a fresh profile, optionally over a throttled network, and
+// the bytes sent for it; then the same again as a return visit.
+async function startFigures(url, firstFrame, throttle) {
+  const { browser, close } = await launch();
+  try {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 1300, height: 1010 });
+    if (throttle) {
+      const cdp = await page.createCDPSession();
+      await cdp.send('Network.enable');
+      await cdp.send('Network.emulateNetworkConditions', {
+        offline: false, latency: 40, downloadThroughput: 10e6 / 8, uploadThroughput: 10e6 / 8,
+      });
+    }
+    const visit = async () => {
+      const bytes0 = server.sent.bytes;
+      await page.goto(url, { waitUntil: 'load' });
+      await page.waitForFunction(`${firstFrame} !== null`, { timeout: 60000, polling: 20 });
+      const at = await page.evaluate(firstFrame);
+      await sleep(300);
+      return { at, bytes: server.sent.bytes - bytes0 };
+    };
+    const first = await visit();
+    const again = await visit();
+    return { first, again };
+  } finally {
+    await close();
+  }
+}
+
+// The idle show (or the anchor) after a click: CPU with the tab in front, then behind another.
+async function idleFigures(url, show) {
+  const { browser, close } = await launch();
+  try {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 1300, height: 1010 });
+    await page.goto(url, { waitUntil: 'load' });
+    const out = {};
+    if (show) {
+      await page.waitForFunction('window.kw3 && kw3.firstFrameAt !== null', { timeout: 60000 });
+    }
+    await page.mouse.click(1200, 900);  // the sound's gesture, away from the show's buttons
+    if (show) {
+      // The show screen: the intro lasts about 17 s.
+      await page.waitForFunction('kw3.videoOpenedAt && performance.now() - kw3.videoOpenedAt > 19000',
+                                 { timeout: 60000, polling: 200 });
+      const framesBetween = (a, b) => page.evaluate(`kw3.frameTimes.filter((t) => t >= ${a} && t < ${b}).length`);
+      const fadeStart = await page.evaluate('performance.now()');
+      await page.keyboard.press('ArrowRight');
+      await sleep(520);
+      out.fadeFps = (await framesBetween(fadeStart + 20, fadeStart + 500)) / 0.48;
+      await sleep(1500);
+      const t0 = await page.evaluate('performance.now()');
+      const r0 = await page.evaluate('({ n: kw3.rests, ms: kw3.restMs })');
+      out.visible = await cpuShare(browser, idleSeconds);
+      const t1 = await page.evaluate('performance.now()');
+      const r1 = await page.evaluate('({ n: kw3.rests, ms: kw3.restMs })');
+      out.idleFps = (await framesBetween(t0, t1)) / ((t1 - t0) / 1000);
+      out.restsPerS = (r1.n - r0.n) / ((t1 - t0) / 1000);
+      out.audio = await page.evaluate('kw3.audioLevel()');
+    } else {
+      await sleep(2000);
+      out.visible = await cpuShare(browser, idleSeconds);
+    }
+    const front = await browser.newPage();
+    await front.bringToFront();
+    await sleep(1000);
+    out.hiddenState = await page.evaluate('document.visibilityState');
+    out.hidden = await cpuShare(browser, idleSeconds);
+    if (show) out.hiddenAudio = await page.evaluate('kw3.audioLevel()');
+    return out;
+  } finally {
+    await close();
+  }
+}
+
+const pct = (v) => `${v.toFixed(1)} %`;
+const ms = (v) => `${v.toFixed(0)} ms`;
+const kb = (v) => (v < 10240 ? `${v} bytes` : `${(v / 1024).toFixed(0)} KB`);
+// KW3_MEASURE=idle or =start measures only that half.
+const only = process.env.KW3_MEASURE || '';
+try {
+  if (only !== 'idle') {
+    const local = await startFigures(server.url, 'kw3.firstFrameAt', false);
+    const anchorLocal = await startFigures(anchorStart, 'anchor.firstFrameAt', false);
+    const slow = await startFigures(server.url, 'kw3.firstFrameAt', true);
+    const anchorSlow = await startFigures(anchorStart, 'anchor.firstFrameAt', true);
+    const ratio = (a, b) => `${(a / b).toFixed(2)}x`;
+    console.log(`first frame, local server:     ${ms(local.first.at)} ` +
+                `(anchor ${ms(anchorLocal.first.at)}, ${ratio(local.first.at, anchorLocal.first.at)})`);
+    console.log(`first frame, 10 Mbit/s 40 ms:  ${ms(slow.first.at)} ` +
+                `(anchor ${ms(anchorSlow.first.at)}, ${ratio(slow.first.at, anchorSlow.first.at)})`);
+    console.log(`return visit, 10 Mbit/s:       ${ms(slow.again.at)} (anchor ${ms(anchorSlow.again.at)})`);
+    console.log(`bytes sent, first visit:       ${kb(local.first.bytes)} (anchor ${kb(anchorLocal.first.bytes)})`);
+    console.log(`bytes sent, return visit:      ${kb(local.again.bytes)} (anchor ${kb(anchorLocal.again.bytes)})`);
+  }
+  if (only !== 'start') {
+    const anchorIdle = await idleFigures(server.url + 'anchor/silence.html', false);
+    const idle = await idleFigures(server.url, true);
+    console.log(`CPU, idle show, tab in front:  ${pct(idle.visible)} of a core for all of Chromium ` +
+                `(silence anchor ${pct(anchorIdle.visible)}, ${(idle.visible / anchorIdle.visible).toFixed(2)}x)`);
+    console.log(`CPU, idle show, tab behind:    ${pct(idle.hidden)} ` +
+                `(silence anchor ${pct(anchorIdle.hidden)}, ${(idle.hidden / anchorIdle.hidden).toFixed(2)}x; ` +
+                `${idle.hiddenState})`);
+    console.log(`rests in the idle show:        ${idle.restsPerS.toFixed(0)} a second`);
+    console.log(`frames per second, idle show:  ${idle.idleFps.toFixed(1)}`);
+    console.log(`frames per second, slide fade: ${idle.fadeFps.toFixed(1)}`);
+    console.log(`audio in front: ${idle.audio.state}, ${idle.audio.underruns} underruns, peak ` +
+                `${idle.audio.peak.toFixed(3)}; behind: ${idle.hiddenAudio.underruns} underruns, ` +
+                `peak ${idle.hiddenAudio.peak.toFixed(3)}`);
+  }
+  for (const f of fs.readdirSync(siteDir).sort()) {
+    console.log(`    ${f.padEnd(34)} ${fs.statSync(path.join(siteDir, f)).size} bytes`);
+  }
 } finally {
-  await close();
   await server.close();
 }

@@ -1,40 +1,42 @@
-// The page around the program: it fetches the two archives into the program's file system,
-// shows the PC's screen on the canvas at a whole-number scale, turns the visitor's keys and
-// mouse into the PC's input, plays the sound kit's output through Web Audio and, when the
-// run ends, shows the PC's console (the log and the exit text) in place of the screen.
+// The page around the program: it fetches the program and the two archives at once, shows
+// the PC's screen on the canvas on whole device pixels, turns the visitor's keys, mouse
+// and touches into the PC's input, plays the sound kit's output through Web Audio once the
+// visitor has pressed something, and, when the run ends, shows the PC's console (the log
+// and the exit text) in place of the screen. What keeps it from running is said on the page.
 //
 // The program's side of each of these is in platform/web/*.cpp, which calls Module.kw3host.
 // window.kw3 holds what the page knows about the run, for the curious and for the tests.
 'use strict';
 
 (function () {
-  const ARCHIVES = ['kw3.pak', 'kw3.paq'];
-  // How far ahead of playback the mixed sound is queued: enough to ride over the frame the
-  // program spends between two visits to the browser, short enough for fades to follow.
-  const AUDIO_LEAD_S = 0.08;
+  // The files of the run and their sizes, written by the build (platform/web/finish-site.mjs).
+  const manifest = window.KW3_MANIFEST;
+  const FILES = ['kw3report.js', 'kw3report.wasm', 'kw3.pak', 'kw3.paq'];
+  // How far ahead of playback the mixed sound is queued: enough to ride over the program's
+  // rests and its longest turns, short enough for fades to follow the picture.
+  const AUDIO_LEAD_S = 0.1;
 
-  const canvas = document.getElementById('screen');
-  const stage = document.getElementById('stage');
-  const consoleText = document.getElementById('console');
-  const hint = document.getElementById('hint');
-  const loading = document.getElementById('loading');
-  const loadText = document.getElementById('loadtext');
-  const progressBar = document.getElementById('progressbar');
+  const $ = (id) => document.getElementById(id);
+  const canvas = $('screen'), stage = $('stage'), consoleText = $('console');
+  const play = $('play'), playText = $('playtext'), message = $('message');
+  const loading = $('loading'), loadText = $('loadtext'), progressBar = $('progressbar');
   const context2d = canvas.getContext('2d', { alpha: false });
 
   const kw3 = {
     state: 'loading',     // loading, running, ended, failed
+    failure: null,        // what stopped it: file, wasm, missing, truncated, network, stopped
     startedAt: null,      // performance.now() when main began
     videoOpenedAt: null,  // when the program set its graphics mode
     firstFrameAt: null,   // when the first frame was put on the canvas
     frames: 0,            // frames put on the canvas (only changed ones are)
     frameTimes: [],       // their times, the last few thousand
-    rests: 0,             // short rests of a program that only polls, and their time
+    rests: 0,             // rests of a program that only polls, and their time
     restMs: 0,
     exitStatus: null,
     output: '',           // everything the program wrote to its console
     onFrame: [],          // functions (pixels, width, height, time) called at each frame
-    soundAllowed: false,
+    soundAllowed: false,  // the browser plays the page's sound
+    layout: null,         // how the screen is placed: scale, device pixels
     audio: null,
     audioLevel() {
       const a = this.audio;
@@ -43,54 +45,129 @@
       let peak = 0;
       for (const [t, p] of a.levels) if (t >= since && p > peak) peak = p;
       return {
-        peak, heardFrames: a.heardFrames, unheardFrames: a.unheardFrames,
-        underruns: a.underruns, state: a.ctx.state, rate: a.ctx.sampleRate,
+        peak, heardFrames: a.heardFrames, unheardFrames: a.unheardFrames, underruns: a.underruns,
+        state: a.ctx ? a.ctx.state : 'none', rate: a.rate,
       };
     },
   };
   window.kw3 = kw3;
 
+  // --- what keeps the show from running -----------------------------------------------------
+  function fail(kind, text, detail) {
+    if (kw3.state === 'failed') return;
+    kw3.state = 'failed';
+    kw3.failure = kind;
+    loading.hidden = true;
+    play.classList.add('done');
+    canvas.classList.remove('on');
+    message.hidden = false;
+    message.textContent = text;
+    if (detail) {
+      const p = document.createElement('p');
+      p.textContent = detail;
+      message.append(p);
+    }
+    audioClose();
+  }
+
   // --- the screen ---------------------------------------------------------------------------
   let screenWidth = 640, screenHeight = 480;
 
-  // The largest whole scale of device pixels that fits; a window smaller than the screen
-  // shows it smaller, keeping its shape.
+  // Where the visitor has room for a whole scale, the screen takes the largest whole number
+  // of device pixels for each of its pixels, placed on whole device pixels, so that every
+  // pixel is a sharp square of the same size. Where there is less room than the screen's
+  // own size (a phone), it fills what there is, nearest neighbour.
   function layout() {
     const dpr = window.devicePixelRatio || 1;
-    const availW = stage.clientWidth * dpr, availH = stage.clientHeight * dpr;
-    let scale = Math.floor(Math.min(availW / screenWidth, availH / screenHeight));
-    if (scale < 1) scale = Math.min(availW / screenWidth, availH / screenHeight);
-    canvas.style.width = (screenWidth * scale / dpr) + 'px';
-    canvas.style.height = (screenHeight * scale / dpr) + 'px';
+    const r = stage.getBoundingClientRect();
+    const left = Math.ceil(r.left * dpr - 0.01), top = Math.ceil(r.top * dpr - 0.01);
+    const availW = Math.floor(r.right * dpr + 0.01) - left;
+    const availH = Math.floor(r.bottom * dpr + 0.01) - top;
+    if (availW <= 0 || availH <= 0) return;
+    const whole = Math.floor(Math.min(availW / screenWidth, availH / screenHeight));
+    let w, h;
+    if (whole >= 1 && r.width >= screenWidth && r.height >= screenHeight) {
+      w = screenWidth * whole;
+      h = screenHeight * whole;
+    } else {
+      const f = Math.min(availW / screenWidth, availH / screenHeight);
+      w = Math.floor(screenWidth * f);
+      h = Math.floor(screenHeight * f);
+    }
+    const x = place(r.left, r.width, w / dpr, dpr), y = place(r.top, r.height, h / dpr, dpr);
+    Object.assign(canvas.style, {
+      left: x + 'px', top: y + 'px', width: w / dpr + 'px', height: h / dpr + 'px',
+    });
+    const was = kw3.layout;
+    const same = was && was.width === w && was.height === h && was.dpr === dpr;
+    kw3.layout = { dpr, scale: w / screenWidth, x: Math.round(x * dpr), y: Math.round(y * dpr), width: w, height: h,
+                   devicePixels: same ? was.devicePixels : null };
+  }
+  // Where the screen goes along one axis, in CSS pixels: near the middle, on a whole CSS
+  // pixel that is a whole device pixel too (browsers place some layers on whole CSS
+  // pixels), else on a whole device pixel.
+  function place(start, room, size, dpr) {
+    const middle = start + (room - size) / 2;
+    const fits = (c) => c >= start - 0.01 && c + size <= start + room + 0.01;
+    for (let d = 0; d <= 16; ++d) {
+      for (const c of [Math.floor(middle) - d, Math.floor(middle) + d + 1]) {
+        if (fits(c) && Math.abs(c * dpr - Math.round(c * dpr)) < 1e-6) return c;
+      }
+    }
+    return Math.max(Math.ceil(start * dpr), Math.round(middle * dpr)) / dpr;
+  }
+
+  // The browser's own count of the canvas's device pixels, kept for the curious: it equals
+  // the layout's where the placement is exact. A new ratio (a zoom) is laid out afresh.
+  if (window.ResizeObserver) {
+    new ResizeObserver(layout).observe(stage);
+    try {
+      new ResizeObserver((entries) => {
+        const box = entries[0].devicePixelContentBoxSize && entries[0].devicePixelContentBoxSize[0];
+        if (!box || !kw3.layout) return;
+        if (kw3.layout.dpr !== (window.devicePixelRatio || 1)) layout();
+        kw3.layout.devicePixels = [box.inlineSize, box.blockSize];
+      }).observe(canvas, { box: 'device-pixel-content-box' });
+    } catch { /* a browser without device-pixel boxes */ }
   }
   window.addEventListener('resize', layout);
   document.addEventListener('fullscreenchange', layout);
+  // A new device pixel ratio (zoom, another monitor) changes no CSS size.
+  (function watchRatio() {
+    const q = window.matchMedia && matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
+    if (!q || !q.addEventListener) return;
+    q.addEventListener('change', () => { layout(); watchRatio(); }, { once: true });
+  })();
 
   function toggleFullscreen() {
     if (document.fullscreenElement) {
-      document.exitFullscreen();
+      document.exitFullscreen().catch(() => {});
     } else if (stage.requestFullscreen) {
       stage.requestFullscreen().catch(() => {});
+    } else if (stage.webkitRequestFullscreen) {
+      stage.webkitRequestFullscreen();
     }
     canvas.focus();
   }
-  document.getElementById('fullscreen').addEventListener('click', toggleFullscreen);
+  $('fullscreen').addEventListener('click', toggleFullscreen);
 
   // --- input --------------------------------------------------------------------------------
   // Three numbers an event, as platform/web/host_web.cpp reads them.
   const WEB_KEY = 1, WEB_CHAR = 2, WEB_MOVE = 3, WEB_BUTTON = 4;
   const EXT = 0x100;
   const DOS_KEYS = {
-    Escape: 27, Enter: 13, Backspace: 8, Tab: 9,
+    Escape: 27, Enter: 13, Backspace: 8,
     ArrowLeft: EXT | 75, ArrowRight: EXT | 77, ArrowUp: EXT | 72, ArrowDown: EXT | 80,
     Home: EXT | 71, End: EXT | 79, PageUp: EXT | 73, PageDown: EXT | 81,
     Insert: EXT | 82, Delete: EXT | 83,
   };
-  for (let i = 1; i <= 10; ++i) DOS_KEYS['F' + i] = EXT | (58 + i);
   // The degree sign (code 248) ends the show at once. Most keyboards have no key for it, so
   // the key left of 1 gives it whatever its label (on German keyboards it carries the
   // degree sign already).
   const DEGREE = 248;
+  // Keys the browser owns: help, reload, fullscreen, developer tools, moving the focus.
+  const browserKey = (e) => /^F\d+$/.test(e.key) || e.key === 'Tab' ||
+                            (e.ctrlKey && !e.altKey) || e.metaKey;
 
   const restChannel = new MessageChannel();
   let queue = [];
@@ -102,25 +179,83 @@
     if (wake) wake();
   }
 
-  // The browser lets a page play sound only after a click or a key. That first gesture
-  // starts the sound and goes no further, so it cannot cut the intro short.
-  function firstGesture() {
-    if (kw3.soundAllowed) return false;
+  // --- the sound's gesture ------------------------------------------------------------------
+  // The browser lets a page play sound only after the visitor pressed something (and not
+  // every key counts: Esc does not). Until the sound plays, a press anywhere on the page
+  // but its bar goes to the sound alone, whole (down and up), and is tried again at each
+  // press; the program gets every press after it. The bar's buttons do their own work too.
+  const takenKeys = new Set(), takenPointers = new Set();
+
+  function startSound() {
+    if (kw3.soundAllowed) return;
+    const a = kw3.audio || (kw3.audio = newAudio(0, 2));
+    if (!a.ctx) {
+      const AC = window.AudioContext || window.webkitAudioContext;
+      if (!AC) return;
+      try {
+        a.ctx = a.rate ? new AC({ sampleRate: a.rate, latencyHint: 'interactive' }) : new AC();
+      } catch {
+        try { a.ctx = new AC(); } catch { return; }
+      }
+      a.ctx.addEventListener('statechange', soundState);
+    }
+    if (a.ctx.state !== 'running') a.ctx.resume().then(soundState, () => {});
+    soundState();
+  }
+  function soundState() {
+    const a = kw3.audio;
+    if (!a || !a.ctx || a.ctx.state !== 'running' || kw3.soundAllowed) return;
     kw3.soundAllowed = true;
-    hint.classList.add('done');
-    if (kw3.audio) kw3.audio.ctx.resume().catch(() => {});
-    return true;
+    play.classList.add('done');
+  }
+  const inBar = (e) => e.target instanceof Element && e.target.closest('#bar');
+  const soundPending = () => !kw3.soundAllowed && kw3.state !== 'failed' && kw3.state !== 'ended';
+
+  window.addEventListener('keydown', (e) => {
+    if (!soundPending() || browserKey(e) || e.altKey || e.repeat) return;
+    startSound();
+    if (!kw3.soundAllowed && e.key === 'Escape') {
+      playText.textContent = 'Esc does not start the sound in this browser: tap, click or press another key';
+    }
+    takenKeys.add(e.code);
+    e.preventDefault();
+    e.stopImmediatePropagation();
+  }, true);
+  window.addEventListener('keyup', (e) => {
+    if (!takenKeys.delete(e.code)) return;
+    if (soundPending()) startSound();
+    e.stopImmediatePropagation();
+  }, true);
+  for (const type of ['pointerdown', 'pointerup', 'pointercancel']) {
+    window.addEventListener(type, (e) => {
+      if (inBar(e)) {
+        if (type !== 'pointercancel' && soundPending()) startSound();
+        return;
+      }
+      if (type === 'pointerdown') {
+        if (!soundPending()) return;
+        takenPointers.add(e.pointerId);
+      } else if (!takenPointers.delete(e.pointerId)) {
+        return;
+      }
+      // A touch counts as a gesture only when the finger lifts.
+      if (type !== 'pointercancel' && soundPending()) startSound();
+      e.preventDefault();
+      e.stopImmediatePropagation();
+    }, true);
   }
 
-  let swallowUp = -1;
+  // --- keys and pointer for the program -----------------------------------------------------
   window.addEventListener('keydown', (e) => {
     if (e.altKey && e.key === 'Enter') {
       e.preventDefault();
       toggleFullscreen();
       return;
     }
-    if ((e.ctrlKey && !e.altKey) || e.metaKey) return;  // the browser's own shortcuts
-    if (kw3.state !== 'running') return;
+    if (browserKey(e) || kw3.state !== 'running') return;
+    if (e.target instanceof Element && e.target.closest('#bar') && (e.key === 'Enter' || e.key === ' ')) {
+      return;  // a button of the bar pressed from the keyboard
+    }
     let kind = 0, code = 0;
     if (e.code === 'Backquote') {
       kind = WEB_KEY; code = DEGREE;
@@ -131,7 +266,6 @@
     }
     if (!kind) return;
     e.preventDefault();
-    if (firstGesture()) return;
     put(kind, code, 0);
   });
 
@@ -142,58 +276,67 @@
     return [Math.max(0, Math.min(screenWidth - 1, x)), Math.max(0, Math.min(screenHeight - 1, y))];
   }
   const BUTTONS = { 0: 0, 2: 1, 1: 2 };  // left, right, middle
+  const down = new Map();  // pointer id: the PC's button it holds down
   canvas.addEventListener('pointermove', (e) => put(WEB_MOVE, ...screenPoint(e)));
   canvas.addEventListener('pointerdown', (e) => {
     e.preventDefault();
     canvas.focus();
     if (!(e.button in BUTTONS)) return;
     canvas.setPointerCapture(e.pointerId);
-    if (firstGesture()) {
-      swallowUp = e.button;
-      return;
-    }
+    down.set(e.pointerId, BUTTONS[e.button]);
     put(WEB_MOVE, ...screenPoint(e));
     put(WEB_BUTTON, BUTTONS[e.button], 1);
   });
-  canvas.addEventListener('pointerup', (e) => {
-    if (!(e.button in BUTTONS)) return;
-    if (swallowUp === e.button) {
-      swallowUp = -1;
-      return;
-    }
-    put(WEB_MOVE, ...screenPoint(e));
-    put(WEB_BUTTON, BUTTONS[e.button], 0);
-  });
+  // A touch the browser takes over (a scroll, a system gesture) ends with pointercancel:
+  // the PC's button is let go all the same.
+  const release = (e) => {
+    if (!down.has(e.pointerId)) return;
+    const button = down.get(e.pointerId);
+    down.delete(e.pointerId);
+    if (e.type === 'pointerup') put(WEB_MOVE, ...screenPoint(e));
+    put(WEB_BUTTON, button, 0);
+  };
+  canvas.addEventListener('pointerup', release);
+  canvas.addEventListener('pointercancel', release);
+  canvas.addEventListener('lostpointercapture', release);
   canvas.addEventListener('contextmenu', (e) => e.preventDefault());
-  stage.addEventListener('pointerdown', (e) => {
-    if (e.target !== canvas && kw3.state === 'running') firstGesture();
+
+  // What only keys can do, for touch screens: the credits (and ending them), leaving at once.
+  const barKey = (id, code) => $(id).addEventListener('click', () => {
+    put(WEB_KEY, code, 0);
+    canvas.focus();
   });
+  barKey('key-esc', 27);
+  barKey('key-leave', DEGREE);
 
   // --- sound --------------------------------------------------------------------------------
-  function audioOpen(rate, channels) {
-    const AC = window.AudioContext || window.webkitAudioContext;
-    if (!AC) return 0;
-    let ctx;
-    try {
-      ctx = new AC({ sampleRate: rate, latencyHint: 'interactive' });
-    } catch (e) {
-      try { ctx = new AC(); } catch (e2) { return 0; }
-    }
-    kw3.audio = {
-      ctx, rate, channels, live: false, next: 0, owed: 0, last: performance.now(),
+  function newAudio(rate, channels) {
+    return {
+      ctx: null, rate, channels, live: false, next: 0, owed: 0, last: performance.now(),
       heardFrames: 0, unheardFrames: 0, underruns: 0, levels: [],
     };
-    if (kw3.soundAllowed) ctx.resume().catch(() => {});
+  }
+
+  // The context itself is made on the visitor's first press (startSound): made earlier, it
+  // could not play anyway, and making one holds up the page for tens of milliseconds.
+  function audioOpen(rate, channels) {
+    if (!(window.AudioContext || window.webkitAudioContext)) return 0;
+    const a = kw3.audio;
+    if (a && a.ctx) {
+      Object.assign(a, { rate, channels, live: false, owed: 0, last: performance.now() });
+    } else {
+      kw3.audio = newAudio(rate, channels);
+    }
     return 1;
   }
 
-  // Frames to mix now. While the page may play, the queue is topped up to the lead; before
+  // Frames to mix now. While the page plays, the queue is topped up to the lead; before
   // that, the song runs on unheard at the clock's pace.
   function audioDue() {
     const a = kw3.audio;
-    if (!a) return 0;
+    if (!a || !a.rate) return 0;
     const now = performance.now();
-    if (a.ctx.state === 'running') {
+    if (a.ctx && a.ctx.state === 'running') {
       const t = a.ctx.currentTime;
       if (!a.live || a.next < t) {
         if (a.live) ++a.underruns;
@@ -245,7 +388,7 @@
 
   function audioClose() {
     const a = kw3.audio;
-    if (a && a.ctx.state !== 'closed') a.ctx.close().catch(() => {});
+    if (a && a.ctx && a.ctx.state !== 'closed') a.ctx.close().catch(() => {});
   }
 
   // --- the run ------------------------------------------------------------------------------
@@ -260,140 +403,182 @@
     if (!consoleText.hidden) consoleText.textContent = kw3.output;
   }
 
-  function fail(message) {
-    kw3.state = 'failed';
-    loading.hidden = true;
-    print(message);
-    showConsole();
-  }
-
   // An ExitStatus is how the runtime leaves the program's flow at its end; it is no error.
   function isExit(reason) { return reason && reason.name === 'ExitStatus'; }
   window.addEventListener('unhandledrejection', (e) => { if (isExit(e.reason)) e.preventDefault(); });
   window.addEventListener('error', (e) => { if (isExit(e.error)) e.preventDefault(); });
 
-  async function fetchArchives() {
-    const totals = ARCHIVES.map(() => 0), done = ARCHIVES.map(() => 0);
+  const MB = (n) => (n / 1048576).toFixed(1);
+  // Every file at once, each checked against the size the build wrote down.
+  function fetchAll() {
+    const total = FILES.reduce((s, f) => s + manifest.files[f].size, 0);
+    let got = 0;
     const show = () => {
-      const total = totals.reduce((s, v) => s + v, 0);
-      const got = done.reduce((s, v) => s + v, 0);
-      progressBar.style.width = (total ? Math.min(100, 100 * got / total) : 0) + '%';
-      loadText.textContent = 'Loading the show\u2026 ' + (got / 1048576).toFixed(1) + ' MB' +
-                             (total ? ' of ' + (total / 1048576).toFixed(1) + ' MB' : '');
+      progressBar.style.width = Math.min(100, 100 * got / total) + '%';
+      loadText.textContent = `Loading the show\u2026 ${MB(got)} MB of ${MB(total)} MB`;
     };
-    return Promise.all(ARCHIVES.map(async (name, i) => {
-      const response = await fetch(name);
-      if (!response.ok) throw new Error(name + ': ' + response.status + ' ' + response.statusText);
-      totals[i] = Number(response.headers.get('Content-Length')) || 0;
+    show();
+    return Promise.all(FILES.map(async (key) => {
+      const { name, size } = manifest.files[key];
+      let response;
+      try {
+        response = await fetch(name);
+      } catch (e) {
+        throw Object.assign(new Error(`${key} could not be fetched: the connection failed (${e.message}).`),
+                            { kind: 'network' });
+      }
+      if (!response.ok) {
+        throw Object.assign(new Error(`${key} is missing on the server (${response.status} ${response.statusText}).`),
+                            { kind: 'missing' });
+      }
+      const bytes = new Uint8Array(size);
+      let at = 0, extra = 0;
       const reader = response.body.getReader();
-      const parts = [];
       for (;;) {
-        const { done: end, value } = await reader.read();
-        if (end) break;
-        parts.push(value);
-        done[i] += value.length;
+        let part;
+        try {
+          part = await reader.read();
+        } catch (e) {
+          throw Object.assign(new Error(`${key} broke off after ${at} of ${size} bytes.`), { kind: 'truncated' });
+        }
+        if (part.done) break;
+        const v = part.value, n = Math.min(v.length, size - at);
+        bytes.set(v.subarray(0, n), at);
+        at += n;
+        extra += v.length - n;
+        got += n;
         show();
       }
-      const bytes = new Uint8Array(done[i]);
-      let at = 0;
-      for (const p of parts) { bytes.set(p, at); at += p.length; }
-      return [name, bytes];
+      if (at !== size || extra) {
+        throw Object.assign(new Error(`${key} has ${at + extra} bytes instead of ${size}: ` +
+                                      'it is cut off or from another build.'), { kind: 'truncated' });
+      }
+      return bytes;
     }));
   }
 
-  const params = new URLSearchParams(location.search);
-  const args = (params.get('args') || '').split(' ').filter((s) => s.length);
-
-  window.Module = {
-    arguments: args,
-    print,
-    printErr: print,
-    preRun: [() => {
-      Module.addRunDependency('kw3-archives');
-      fetchArchives().then((files) => {
-        for (const [name, bytes] of files) Module.FS.writeFile('/' + name, bytes);
+  function start([program, wasm, pak, paq]) {
+    const params = new URLSearchParams(location.search);
+    window.Module = {
+      arguments: (params.get('args') || '').split(' ').filter((s) => s.length),
+      wasmBinary: wasm,
+      print,
+      printErr: print,
+      preRun: [() => {
+        Module.FS.writeFile('/kw3.pak', pak);
+        Module.FS.writeFile('/kw3.paq', paq);
         loading.hidden = true;
         kw3.state = 'running';
         kw3.startedAt = performance.now();
-        Module.removeRunDependency('kw3-archives');
-      }, (err) => fail('The show could not be loaded: ' + err.message));
-    }],
-    onExit(status) {
-      kw3.exitStatus = status;
-      kw3.state = 'ended';
-      audioClose();
-      print('\n[the program ended with exit status ' + status + '; reload the page to run it again]');
-      showConsole();
-    },
-    onAbort(what) { fail('The program stopped: ' + what); },
-    kw3host: {
-      yield(idle) {
-        return new Promise((resolve) => {
-          let finished = false;
-          const finish = () => {
-            if (finished) return;
-            finished = true;
-            if (wake === finish) wake = null;
-            resolve();
-          };
-          if (idle) wake = finish;
-          if (document.hidden) {
-            setTimeout(finish, idle ? 10 : 0);
-          } else {
-            // Back to the program just after the browser has painted this display frame.
-            requestAnimationFrame(() => setTimeout(finish, 0));
+      }],
+      onExit(status) {
+        kw3.exitStatus = status;
+        kw3.state = 'ended';
+        play.classList.add('done');
+        audioClose();
+        print('\n[the program ended with exit status ' + status + '; reload the page to run it again]');
+        showConsole();
+      },
+      onAbort(what) {
+        fail('stopped', 'The program stopped with an error.', String(what));
+      },
+      kw3host: {
+        yield(idle) {
+          return new Promise((resolve) => {
+            let finished = false;
+            const finish = () => {
+              if (finished) return;
+              finished = true;
+              if (wake === finish) wake = null;
+              resolve();
+            };
+            if (idle) wake = finish;
+            if (document.hidden) {
+              setTimeout(finish, idle ? 10 : 0);
+            } else {
+              // Back to the program just after the browser has painted this display frame.
+              requestAnimationFrame(() => setTimeout(finish, 0));
+            }
+          });
+        },
+        // A rest of the program, which only polls; input ends it early, and it ends in time
+        // to top up the sound's queue. A short timer is set from a message task, not from
+        // the timer that resumed the program: the browser stretches chained timers to 4 ms,
+        // and rests that long would space the show's passes wider than the 6 ms steps of
+        // the music's fades, which would then slow down.
+        rest(ms) {
+          const from = performance.now();
+          const a = kw3.audio;
+          if (a && a.live) {
+            const lead = (a.next - a.ctx.currentTime) * 1000;
+            ms = Math.max(1, Math.min(ms, Math.floor(lead - AUDIO_LEAD_S * 500)));
           }
-        });
+          return new Promise((resolve) => {
+            let finished = false;
+            const finish = () => {
+              if (finished) return;
+              finished = true;
+              ++kw3.rests;
+              kw3.restMs += performance.now() - from;
+              if (wake === finish) wake = null;
+              resolve();
+            };
+            wake = finish;
+            if (ms >= 4) {
+              setTimeout(finish, ms);
+            } else {
+              restChannel.port1.onmessage = () => setTimeout(finish, ms);
+              restChannel.port2.postMessage(0);
+            }
+          });
+        },
+        takeInput(max) {
+          return queue.splice(0, 3 * Math.min(max, queue.length / 3));
+        },
+        videoOpen(width, height) {
+          screenWidth = width;
+          screenHeight = height;
+          canvas.width = width;
+          canvas.height = height;
+          canvas.classList.add('on');
+          consoleText.hidden = true;
+          kw3.videoOpenedAt = performance.now();
+          layout();
+          canvas.focus();
+        },
+        videoPresent(pixels, width, height, firstRow, rowCount) {
+          context2d.putImageData(new ImageData(pixels, width, height), 0, 0,
+                                 0, firstRow, width, rowCount);
+          const now = performance.now();
+          if (kw3.firstFrameAt === null) kw3.firstFrameAt = now;
+          ++kw3.frames;
+          kw3.frameTimes.push(now);
+          if (kw3.frameTimes.length > 4096) kw3.frameTimes.splice(0, 1024);
+          for (const f of kw3.onFrame) f(pixels, width, height, now);
+        },
+        videoClose() { showConsole(); },
+        audioOpen, audioDue, audioPush, audioClose,
+        quit() { audioClose(); },
       },
-      // A short rest of the program, which only polls; input ends it early. The timer is
-      // set from a message task, not from the timer that resumed the program: the browser
-      // stretches chained timers to 4 ms, and rests that long would space the show's
-      // passes wider than the 6 ms steps of the music's fades, which would then slow down.
-      rest(ms) {
-        const from = performance.now();
-        return new Promise((resolve) => {
-          let finished = false;
-          const finish = () => {
-            if (finished) return;
-            finished = true;
-            ++kw3.rests;
-            kw3.restMs += performance.now() - from;
-            if (wake === finish) wake = null;
-            resolve();
-          };
-          wake = finish;
-          restChannel.port1.onmessage = () => setTimeout(finish, ms);
-          restChannel.port2.postMessage(0);
-        });
-      },
-      takeInput(max) {
-        return queue.splice(0, 3 * Math.min(max, queue.length / 3));
-      },
-      videoOpen(width, height) {
-        screenWidth = width;
-        screenHeight = height;
-        canvas.width = width;
-        canvas.height = height;
-        canvas.classList.add('on');
-        consoleText.hidden = true;
-        kw3.videoOpenedAt = performance.now();
-        layout();
-        canvas.focus();
-      },
-      videoPresent(pixels, width, height, firstRow, rowCount) {
-        context2d.putImageData(new ImageData(pixels, width, height), 0, 0,
-                               0, firstRow, width, rowCount);
-        const now = performance.now();
-        if (kw3.firstFrameAt === null) kw3.firstFrameAt = now;
-        ++kw3.frames;
-        kw3.frameTimes.push(now);
-        if (kw3.frameTimes.length > 4096) kw3.frameTimes.splice(0, 1024);
-        for (const f of kw3.onFrame) f(pixels, width, height, now);
-      },
-      videoClose() { showConsole(); },
-      audioOpen, audioDue, audioPush, audioClose,
-      quit() { audioClose(); },
-    },
-  };
+    };
+    const script = document.createElement('script');
+    script.src = URL.createObjectURL(new Blob([program], { type: 'text/javascript' }));
+    script.onerror = () => fail('stopped', 'The program could not be started.');
+    document.body.append(script);
+  }
+
   layout();
+  if (location.protocol === 'file:') {
+    fail('file', 'This page was opened as a file from the disk, and browsers do not let such a ' +
+         'page load the show. Serve its folder with a web server and open it from there.',
+         'From a copy of the source: make serve-web, then open http://127.0.0.1:8000/.');
+  } else if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
+    fail('wasm', 'This browser cannot run WebAssembly, which the show needs. A current ' +
+         'Firefox, Chrome, Edge or Safari can (WebAssembly may also be turned off in its settings).');
+  } else if (!manifest || !manifest.files || FILES.some((f) => !manifest.files[f])) {
+    fail('missing', 'This copy of the page does not say which files make up the show: it is ' +
+         'incomplete. Build it again (make web).');
+  } else {
+    fetchAll().then(start, (e) => fail(e.kind || 'network', 'The show could not be loaded.', e.message));
+  }
 })();
