@@ -154,12 +154,11 @@
   // --- input --------------------------------------------------------------------------------
   // Three numbers an event, as platform/web/host_web.cpp reads them.
   const WEB_KEY = 1, WEB_CHAR = 2, WEB_MOVE = 3, WEB_BUTTON = 4;
-  const EXT = 0x100;
-  const DOS_KEYS = {
-    Escape: 27, Enter: 13, Backspace: 8,
-    ArrowLeft: EXT | 75, ArrowRight: EXT | 77, ArrowUp: EXT | 72, ArrowDown: EXT | 80,
-    Home: EXT | 71, End: EXT | 79, PageUp: EXT | 73, PageDown: EXT | 81,
-    Insert: EXT | 82, Delete: EXT | 83,
+  // The named keys come from the PC's own key table, which the program hands the page as
+  // Module.kw3keys when it starts (browser key name -> the number a WEB_KEY event carries).
+  const namedKey = (e) => {
+    const keys = window.Module && window.Module.kw3keys;
+    return keys && Object.prototype.hasOwnProperty.call(keys, e.key) ? keys[e.key] : undefined;
   };
   // The degree sign (code 248) ends the show at once. Most keyboards have no key for it, so
   // the key left of 1 gives it whatever its label (on German keyboards it carries the
@@ -259,8 +258,8 @@
     let kind = 0, code = 0;
     if (e.code === 'Backquote') {
       kind = WEB_KEY; code = DEGREE;
-    } else if (e.key in DOS_KEYS) {
-      kind = WEB_KEY; code = DOS_KEYS[e.key];
+    } else if (namedKey(e) !== undefined) {
+      kind = WEB_KEY; code = namedKey(e);
     } else if ([...e.key].length === 1) {
       kind = WEB_CHAR; code = e.key.codePointAt(0);
     }
