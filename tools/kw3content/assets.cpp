@@ -22,7 +22,7 @@ std::vector<asset_t> WordPictures(fontface_c& bold, fontface_c& regular, const s
 std::vector<asset_t> FixedPictures(fontface_c& bold, fontface_c& regular) {
     std::vector<asset_t> out;
     for (int f = 0; f < 3; ++f)
-        out.push_back({"ryu0" + std::to_string(f + 1) + ".jpg", EncodeJPEG(GagFrame(f), 85)});
+        out.push_back({"ryu0" + std::to_string(f + 1) + ".jpg", EncodeJPEG(GagPicture(f), 85)});
     out.push_back({"prev.tga", EncodeTGA(ArrowButton(ARROW_PREV, false))});
     out.push_back({"preva.tga", EncodeTGA(ArrowButton(ARROW_PREV, true))});
     out.push_back({"next.tga", EncodeTGA(ArrowButton(ARROW_NEXT, false))});

@@ -234,7 +234,7 @@ void Chip(canvas_c& c, double x, double y, double w, double squash) {
 
 }  // namespace
 
-pixels_c GagFrame(int frame) {
+pixels_c GagPicture(int frame) {
     canvas_c c(W, H, 2);
     // The workshop: a warm wall, a window on a snowy night, a shelf of finished chips.
     c.VerticalGradient(40, 330, Rgb(176, 126, 84), Rgb(120, 80, 52));

@@ -28,7 +28,7 @@ pixels_c Background(fontface_c& bold, fontface_c& regular, const screenwords_t& 
 pixels_c IntroTitle(fontface_c& bold, fontface_c& regular, const screenwords_t& words);
 pixels_c IntroPanorama(fontface_c& bold, fontface_c& regular, const screenwords_t& words);
 // Frame 0 to 2 of the workbench loop.
-pixels_c GagFrame(int frame);
+pixels_c GagPicture(int frame);
 
 // The event as the default show's pictures name it, and who reports it.
 extern const char32_t* const eventTitle;
