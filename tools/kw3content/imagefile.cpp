@@ -18,10 +18,14 @@ static void WriteWhole(const std::string& path, const unsigned char* data, size_
     if (!f) throw std::runtime_error("cannot write " + path);
 }
 
-void WriteTGA(const std::string& path, const pixels_c& p) {
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    WriteWhole(path, bytes.data(), bytes.size());
+}
+
+std::vector<uint8_t> EncodeTGA(const pixels_c& p) {
     if (p.width <= 0 || p.height <= 0 || p.width > 65535 || p.height > 65535)
-        throw std::runtime_error("picture size out of range for " + path);
-    std::vector<unsigned char> out(18, 0);
+        throw std::runtime_error("picture size out of range for TGA");
+    std::vector<uint8_t> out(18, 0);
     out[2] = 2;
     PutLE16(&out[12], static_cast<uint32_t>(p.width));
     PutLE16(&out[14], static_cast<uint32_t>(p.height));
@@ -33,7 +37,17 @@ void WriteTGA(const std::string& path, const pixels_c& p) {
             const rgba8_t& c = p.At(x, y);
             out.insert(out.end(), {c.b, c.g, c.r, c.a});
         }
-    WriteWhole(path, out.data(), out.size());
+    return out;
+}
+
+void WriteTGA(const std::string& path, const pixels_c& p) {
+    std::vector<uint8_t> bytes;
+    try {
+        bytes = EncodeTGA(p);
+    } catch (const std::runtime_error& e) {
+        throw std::runtime_error(std::string(e.what()) + " " + path);
+    }
+    WriteWhole(path, bytes.data(), bytes.size());
 }
 
 namespace {
@@ -47,7 +61,7 @@ void JpegFail(j_common_ptr cinfo) {
 }
 }  // namespace
 
-void WriteJPEG(const std::string& path, const pixels_c& p, int quality) {
+std::vector<uint8_t> EncodeJPEG(const pixels_c& p, int quality) {
     std::vector<unsigned char> rgb(static_cast<size_t>(p.width) * p.height * 3);
     for (size_t i = 0; i < p.data.size(); ++i) {
         rgb[i * 3] = p.data[i].r;
@@ -63,7 +77,7 @@ void WriteJPEG(const std::string& path, const pixels_c& p, int quality) {
     if (setjmp(err.jump) != 0) {
         jpeg_destroy_compress(&cinfo);
         std::free(buffer);
-        throw std::runtime_error("the JPEG compressor failed on " + path);
+        throw std::runtime_error("the JPEG compressor failed");
     }
     jpeg_create_compress(&cinfo);
     jpeg_mem_dest(&cinfo, &buffer, &size);
@@ -83,11 +97,17 @@ void WriteJPEG(const std::string& path, const pixels_c& p, int quality) {
     }
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
-    try {
-        WriteWhole(path, buffer, size);
-    } catch (...) {
-        std::free(buffer);
-        throw;
-    }
+    std::vector<uint8_t> out(buffer, buffer + size);
     std::free(buffer);
+    return out;
+}
+
+void WriteJPEG(const std::string& path, const pixels_c& p, int quality) {
+    std::vector<uint8_t> bytes;
+    try {
+        bytes = EncodeJPEG(p, quality);
+    } catch (const std::runtime_error& e) {
+        throw std::runtime_error(std::string(e.what()) + " on " + path);
+    }
+    WriteWhole(path, bytes.data(), bytes.size());
 }

@@ -3,15 +3,16 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <iterator>
 #include <string>
+#include <vector>
 
+#include "assets.h"
 #include "common/toolargs.h"
 #include "fontface.h"
-#include "fontsheet.h"
 #include "icon.h"
 #include "imagefile.h"
 #include "photos.h"
-#include "screens.h"
 #include "songs.h"
 #include "uipics.h"
 
@@ -58,30 +59,12 @@ int main(int argc, char** argv) {
             WriteJPEG(at(photoTable[i].file), PaintPhoto(i), 85);
 
         fontface_c regular(KW3_FONT_REGULAR), bold(KW3_FONT_BOLD);
-        WriteJPEG(at("bg.jpg"), Background(bold, regular), 90);
-        WriteJPEG(at("vorn.jpg"), IntroTitle(bold, regular), 90);
-        WriteJPEG(at("in1.jpg"), IntroPanorama(bold, regular), 88);
-        for (int f = 0; f < 3; ++f) {
-            std::string name = "ryu0" + std::to_string(f + 1) + ".jpg";
-            WriteJPEG(at(name.c_str()), GagFrame(f), 85);
-        }
-
-        WriteTGA(at("prev.tga"), ArrowButton(ARROW_PREV, false));
-        WriteTGA(at("preva.tga"), ArrowButton(ARROW_PREV, true));
-        WriteTGA(at("next.tga"), ArrowButton(ARROW_NEXT, false));
-        WriteTGA(at("nexta.tga"), ArrowButton(ARROW_NEXT, true));
-        WriteTGA(at("exit.tga"), ExitButton(bold, false));
-        WriteTGA(at("exito.tga"), ExitButton(bold, true));
-        for (int k = 0; k < 6; ++k) {
-            std::string digit = std::to_string(k + 1);
-            WriteTGA(at(("b" + digit + ".tga").c_str()), ChapterButton(bold, k, false));
-            WriteTGA(at(("b" + digit + "g.tga").c_str()), ChapterButton(bold, k, true));
-        }
-        WriteTGA(at("mr.tga"), Marker(ARROW_NEXT));
-        WriteTGA(at("ml.tga"), Marker(ARROW_PREV));
-        WriteTGA(at("intel.tga"), ChipButton(bold));
-        WriteTGA(at("mouse.tga"), MouseCursor());
-        WriteTGA(at("font.tga"), FontSheet(regular, 14));
+        const std::vector<std::u32string> chapters(std::begin(chapterNames),
+                                                   std::end(chapterNames));
+        for (const asset_t& a : WordPictures(bold, regular, DefaultScreenWords(), chapters))
+            WriteFile(at(a.name.c_str()), a.bytes);
+        for (const asset_t& a : FixedPictures(bold, regular))
+            WriteFile(at(a.name.c_str()), a.bytes);
 
         for (const song_t& s : songTable) WriteModule(at(s.file), s);
     } catch (const std::exception& e) {

@@ -12,11 +12,33 @@
 
 const char32_t* const eventTitle = U"KW3";
 const char32_t* const eventPlace = U"winter gathering \u00B7 Oberfirn";
+const char32_t* const eventAuthor = U"VORN";
+
+const screenwords_t& DefaultScreenWords() {
+    static const screenwords_t words{
+        eventTitle,
+        eventAuthor,
+        U"presents a report",
+        eventPlace,
+        {U"Oberfirn", U"three days"},
+        U"a winter gathering, reported in pictures by " + std::u32string(eventAuthor),
+    };
+    return words;
+}
 
 namespace {
 
 constexpr int W = 640;
 constexpr int H = 480;
+
+// One line centred on x with room for maxWidth pixels, set smaller when it needs to be.
+void CentredLine(canvas_c& c, fontface_c& f, int sizePx, int minPx, const std::u32string& text,
+                 double x, double y, double maxWidth, rgb_t colour, double halo = 0,
+                 rgb_t haloColour = {}, double haloAlpha = 1.0) {
+    if (text.empty()) return;
+    fitline_t fit = FitLine(c, f, sizePx, minPx, text, maxWidth, halo);
+    Letter(c, f, fit.sizePx, text, x, y + fit.drop, colour, true, halo, haloColour, haloAlpha);
+}
 
 void Frame(canvas_c& c, double x0, double y0, double x1, double y1, rgb_t colour, double width) {
     c.Rect(x0, y0, x1, y0 + width, colour);
@@ -27,7 +49,7 @@ void Frame(canvas_c& c, double x0, double y0, double x1, double y1, rgb_t colour
 
 }  // namespace
 
-pixels_c Background(fontface_c& bold, fontface_c& regular) {
+pixels_c Background(fontface_c& bold, fontface_c& regular, const screenwords_t& words) {
     canvas_c c(W, H, 2);
     c.Shade(0, 0, W, H, [](double x, double y, rgb_t& out) {
         double t = y / H;
@@ -55,13 +77,25 @@ pixels_c Background(fontface_c& bold, fontface_c& regular) {
     c.Rect(194, 105, 634, 415, Rgb(8, 10, 16));
     // The caption's band.
     c.Rect(10, 422.5, 630, 423.5, Rgb(90, 110, 150), 0.6);
-    // The title in the free space at the top.
-    Letter(c, bold, 30, eventTitle, 270, 15, Rgb(226, 236, 255), false, 3, Rgb(80, 120, 220), 0.35);
-    // The lines beside the title stop short of the gag button's place at (450, 0).
-    Letter(c, regular, 13, U"Oberfirn", 356, 19, Rgb(190, 205, 235));
-    Letter(c, regular, 13, U"three days", 356, 35, Rgb(150, 170, 210));
-    Letter(c, regular, 13, U"a winter gathering, reported in pictures by VORN", 414, 72,
-           Rgb(170, 185, 220), true);
+    // The title in the free space at the top; everything up there stops short of the gag
+    // button's place at (450, 0). A long title moves left, up to the snow crystal, before it
+    // is set smaller.
+    constexpr double TOP_RIGHT = 444, CRYSTAL_RIGHT = 140;
+    if (!words.title.empty()) {
+        fitline_t fit = FitLine(c, bold, 30, 14, words.title, TOP_RIGHT - CRYSTAL_RIGHT, 3);
+        double x = std::min(270.0, TOP_RIGHT - 3 - fit.width);
+        Letter(c, bold, fit.sizePx, words.title, x, 15 + fit.drop, Rgb(226, 236, 255), false, 3,
+               Rgb(80, 120, 220), 0.35);
+    }
+    const rgb_t sideColours[2] = {Rgb(190, 205, 235), Rgb(150, 170, 210)};
+    for (int i = 0; i < 2; ++i) {
+        if (words.sideLines[i].empty()) continue;
+        fitline_t fit = FitLine(c, regular, 13, 9, words.sideLines[i], TOP_RIGHT - 356);
+        Letter(c, regular, fit.sizePx, words.sideLines[i], 356, 19 + 16 * i + fit.drop,
+               sideColours[i]);
+    }
+    // The byline spans the photograph's frame.
+    CentredLine(c, regular, 13, 9, words.byline, 414, 72, 436, Rgb(170, 185, 220));
     // A snow crystal above the headings.
     for (int k = 0; k < 6; ++k) {
         double a = k * fm::PI / 3;
@@ -81,7 +115,7 @@ pixels_c Background(fontface_c& bold, fontface_c& regular) {
     return p;
 }
 
-pixels_c IntroTitle(fontface_c& bold, fontface_c& regular) {
+pixels_c IntroTitle(fontface_c& bold, fontface_c& regular, const screenwords_t& words) {
     canvas_c c(W, H, 2);
     c.Shade(0, 0, W, H, [](double x, double y, rgb_t& out) {
         double dx = (x - W / 2.0) / W, dy = (y - H / 2.0) / H;
@@ -91,16 +125,20 @@ pixels_c IntroTitle(fontface_c& bold, fontface_c& regular) {
     random_c rng(4711);
     scenery::Stars(c, rng, 160, H, 0.8);
     Frame(c, 40, 40, 600, 440, Rgb(120, 120, 120), 1.5);
-    Letter(c, bold, 150, U"VORN", 320, 70, Rgb(245, 245, 245), true, 6, Rgb(0, 0, 0), 0.8);
+    // Inside the frame, with a margin.
+    constexpr double ROOM = 530;
+    CentredLine(c, bold, 150, 24, words.presenter, 320, 70, ROOM, Rgb(245, 245, 245), 6,
+                Rgb(0, 0, 0), 0.8);
     c.Rect(150, 258, 490, 262, Rgb(200, 200, 200));
-    Letter(c, bold, 110, eventTitle, 320, 275, Rgb(235, 235, 235), true, 5, Rgb(0, 0, 0), 0.8);
-    Letter(c, regular, 18, U"presents a report", 320, 405, Rgb(190, 190, 190), true);
+    CentredLine(c, bold, 110, 24, words.title, 320, 275, ROOM, Rgb(235, 235, 235), 5, Rgb(0, 0, 0),
+                0.8);
+    CentredLine(c, regular, 18, 10, words.tagline, 320, 405, ROOM, Rgb(190, 190, 190));
     pixels_c p = c.Resolve();
     for (rgba8_t& px : p.data) px.r = px.g = px.b;
     return p;
 }
 
-pixels_c IntroPanorama(fontface_c& bold, fontface_c& regular) {
+pixels_c IntroPanorama(fontface_c& bold, fontface_c& regular, const screenwords_t& words) {
     canvas_c c(W, H, 2);
     scenery::Sky(c, 330, Rgb(22, 28, 76), Rgb(236, 140, 106));
     random_c rng(815);
@@ -135,8 +173,11 @@ pixels_c IntroPanorama(fontface_c& bold, fontface_c& regular) {
         scenery::Fir(c, x, 470 + rng.Range(0, 20), rng.Range(80, 140), Rgb(14, 22, 34),
                      Rgb(150, 150, 196));
     }
-    Letter(c, bold, 120, eventTitle, 320, 40, Rgb(255, 250, 240), true, 4, Rgb(20, 20, 60), 0.6);
-    Letter(c, regular, 26, eventPlace, 320, 185, Rgb(255, 236, 220), true, 2, Rgb(20, 20, 60), 0.6);
+    constexpr double ROOM = 600;
+    CentredLine(c, bold, 120, 24, words.title, 320, 40, ROOM, Rgb(255, 250, 240), 4,
+                Rgb(20, 20, 60), 0.6);
+    CentredLine(c, regular, 26, 12, words.place, 320, 185, ROOM, Rgb(255, 236, 220), 2,
+                Rgb(20, 20, 60), 0.6);
     pixels_c p = c.Resolve();
     scenery::Finish(p, 901, 0.008, 0.3, {1, 1, 1});
     return p;
@@ -193,7 +234,7 @@ void Chip(canvas_c& c, double x, double y, double w, double squash) {
 
 }  // namespace
 
-pixels_c GagFrame(int frame) {
+pixels_c GagPicture(int frame) {
     canvas_c c(W, H, 2);
     // The workshop: a warm wall, a window on a snowy night, a shelf of finished chips.
     c.VerticalGradient(40, 330, Rgb(176, 126, 84), Rgb(120, 80, 52));

@@ -61,11 +61,14 @@ pixels_c ExitButton(fontface_c& bold, bool lit) {
     return c.Resolve();
 }
 
-pixels_c ChapterButton(fontface_c& bold, int k, bool lit) {
+pixels_c ChapterButton(fontface_c& bold, const std::u32string& name, bool lit) {
     const look_t& l = lit ? LIT : PLAIN;
     canvas_c c(130, 26, SS);
     Plate(c, 0.5, 0.5, 129.5, 25.5, 9, l);
-    Letter(c, bold, 13, chapterNames[k], 65, 13 - 8, l.ink, true, 1.0, Rgb(10, 14, 30), 0.5);
+    // The label keeps clear of the plate's rounded ends.
+    fitline_t fit = FitLine(c, bold, 13, 8, name, 118, 1.0);
+    Letter(c, bold, fit.sizePx, name, 65, 13 - 8 + fit.drop, l.ink, true, 1.0, Rgb(10, 14, 30),
+           0.5);
     return c.Resolve();
 }
 
