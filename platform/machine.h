@@ -11,4 +11,5 @@
 #include "platform/dpmi.h"
 #include "platform/ims/ims.h"
 #include "platform/mousedrv.h"
+#include "platform/title.h"
 #include "platform/vga.h"
