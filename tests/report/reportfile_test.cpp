@@ -2,6 +2,7 @@
 // field is broken, and the show, its chapter buttons, markers, songs and credits running on
 // them; without a report the compiled show stays as it is.
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "gfx/font.h"
 #include "input/imagebutton.h"
 #include "input/textbox.h"
+#include "io/archives.h"
 #include "io/binfpaq.h"
 #include "music/assetdir.h"
 #include "music/music.h"
@@ -97,6 +99,21 @@ TEST(ReportParse, EveryCutOfTheMemberIsCorrupt) {
         loadedreport_t report;
         EXPECT_FALSE(ParseReport(bytes.data(), size, report)) << size << " bytes";
     }
+}
+
+TEST(ReportParse, TheFuzzersSeedsAreWholeReports) {
+    // A seed the parser refuses would start the fuzzer off at the magic.
+    int seeds = 0;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(KW3_SOURCE_DIR) + "/fuzz/corpus/report")) {
+        SCOPED_TRACE(entry.path().string());
+        EXPECT_TRUE(Parses(fixture::ReadFile(entry.path())));
+        ++seeds;
+    }
+    EXPECT_GT(seeds, 0);
+    EXPECT_EQ(
+        fixture::ReadFile(std::string(KW3_SOURCE_DIR) + "/fuzz/corpus/report/three_chapters.dat"),
+        ReportBytes(SmallReport()));
 }
 
 // Each breaks one field of an otherwise good report.
