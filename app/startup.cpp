@@ -18,6 +18,7 @@
 #include "music/music.h"
 #include "platform/machine.h"
 #include "report/intro.h"
+#include "report/reportfile.h"
 #include "report/show.h"
 
 int32_t startupStage = 0;
@@ -99,6 +100,11 @@ void StartUp() {
         mouse->SetPosition(0, 0);
         mouse->SetEventManager(eventManager);
     }
+
+    // A built report brings its own tables. Looked for only now that the archives have
+    // served the pointer and the font: a lookup that finds nothing leaves the log as it was.
+    // Its one failure, a damaged report, is the entry itself.
+    if (!LoadReport()) Shutdown();
 
     PlayIntro();
     RunShow();

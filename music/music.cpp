@@ -11,7 +11,10 @@
 #include "music/binfilereader.h"
 #include "music/soundkit.h"
 
-const char* const musicFiles[4] = {"!QLM-REP.S3M", "BONUS1.S3M", "4.MOD", "MGHOUSE.XM"};
+const char* const defaultMusicFiles[SONG_COUNT] = {"!QLM-REP.S3M", "BONUS1.S3M", "4.MOD",
+                                                   "MGHOUSE.XM"};
+const char* const* musicFiles = defaultMusicFiles;
+int32_t musicFileCount = SONG_COUNT;
 
 int soundReady = 0;
 int32_t playerKind = 0;
@@ -52,7 +55,6 @@ constexpr int32_t kFullVolume = 63;
 // The volume moves one level per step, a step at most every 400/65536 s (GetTime units):
 // a full fade of 63 levels takes about 0.39 s.
 constexpr int32_t kFadeStepTime = 400;
-constexpr int32_t kSongs = 4;
 
 }  // namespace
 
@@ -145,7 +147,8 @@ void UpdateMusic() {
         if (wantedSong != -1) {
             currentSong = wantedSong;
             // A number outside the table plays nothing, as a missing file would.
-            if (wantedSong >= 0 && wantedSong < kSongs) PlayMusicFile(musicFiles[wantedSong]);
+            if (wantedSong >= 0 && wantedSong < musicFileCount)
+                PlayMusicFile(musicFiles[wantedSong]);
         }
         targetVolume = kFullVolume;
     }

@@ -34,6 +34,10 @@ int UnicodeToCp437(uint32_t codePoint) {
     return -1;
 }
 
+uint32_t Cp437ToUnicode(uint8_t code) {
+    return code < 0x80 ? code : kCp437High[code - 0x80];
+}
+
 void PushKey(uint8_t code) {
     if (keyCount == kKeyBufferSize) return;
     keyBuffer[(keyHead + keyCount) % kKeyBufferSize] = code;

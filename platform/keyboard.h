@@ -15,6 +15,8 @@ void PushExtendedKey(uint8_t scanCode);
 // The code page 437 byte of a Unicode character, or -1 when the code page has none. The
 // hosts type printable characters with it (the degree sign is 248).
 int UnicodeToCp437(uint32_t codePoint);
+// The Unicode character of a code page 437 byte; bytes below 80h are ASCII.
+uint32_t Cp437ToUnicode(uint8_t code);
 
 // Bytes waiting in the buffer.
 int KeysBuffered();

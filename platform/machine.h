@@ -13,4 +13,5 @@
 #include "platform/failure.h"
 #include "platform/ims/ims.h"
 #include "platform/mousedrv.h"
+#include "platform/title.h"
 #include "platform/vga.h"

@@ -14,7 +14,7 @@
 
 // The left column of the thanks must stay narrower than 100 pixels, or it runs into the
 // right one.
-const credit_t creditsTable[CREDITS_ROWS] = {
+const credit_t defaultCreditsTable[CREDITS_ROWS] = {
     {"VORN PRESENTS: THE KW3 REPORT", -1, 0},
     {"code and pictures by Zarnik", -1, 1},
     {"texts by Pellwurm and Ilvy", -1, 1},
@@ -47,6 +47,11 @@ const credit_t creditsTable[CREDITS_ROWS] = {
     {"see you next winter!", -1, 25},
 };
 
+const credit_t* creditsTable = defaultCreditsTable;
+int32_t creditCount = CREDITS_ROWS;
+int32_t creditsScrollEnd = CREDITS_SCROLL_END;
+int32_t creditsSong = CREDITS_SONG;
+
 void TintRow(int32_t count, uint8_t* pixels) {
     for (int32_t i = 0; i < count; ++i, pixels += 4) {
         const int32_t s = (4 * pixels[0] + 4 * pixels[1] + 2 * pixels[2]) / 10;
@@ -61,12 +66,20 @@ int32_t CreditX(const credit_t& row, int32_t width) {
     return row.x == -1 ? (640 - width) / 2 : row.x;
 }
 
-void CreditOffsets(int32_t offsets[CREDITS_ROWS]) {
+void CreditOffsets(int32_t offsets[CREDITS_ROW_LIMIT]) {
     int32_t offset = 0;
-    for (int32_t i = 0; i < CREDITS_ROWS; ++i) {
+    for (int32_t i = 0; i < creditCount && i < CREDITS_ROW_LIMIT; ++i) {
         offset = static_cast<int32_t>(creditsTable[i].advance * 30.0 + offset);
         offsets[i] = offset;
     }
+}
+
+int32_t CreditsScrollEnd(const credit_t* rows, int32_t count) {
+    int32_t last = 0;
+    for (int32_t i = 0; i < count; ++i) last = static_cast<int32_t>(rows[i].advance * 30.0 + last);
+    // The scroll stops once the opening line stands this far above the top: base = -end,
+    // so the last line is at -end + last.
+    return last - 240;
 }
 
 void CrossFadeScreen(int32_t k, const image_c& a, const image_c& b, image_c& back) {
@@ -110,7 +123,7 @@ void EraseLine(const image_c& tinted, image_c& back, int32_t x, int32_t y, int32
 // of the screen and waits for a key.
 void ScrollCredits(const image_c& tinted, image_c& back) {
     const int32_t t0 = GetTime();
-    int32_t offsets[CREDITS_ROWS];
+    int32_t offsets[CREDITS_ROW_LIMIT];
     CreditOffsets(offsets);
     bool drawn = false;
     int32_t previous = 0;
@@ -119,7 +132,7 @@ void ScrollCredits(const image_c& tinted, image_c& back) {
         const int32_t e = ElapsedScaled(t0, CREDITS_RATE);
         if (machine::KeyWaiting()) return;
         const int32_t base = CreditsBase(e);
-        for (int32_t i = 0; i < CREDITS_ROWS; ++i) {
+        for (int32_t i = 0; i < creditCount; ++i) {
             const credit_t& row = creditsTable[i];
             point_c size;
             MeasureText(size, row.text);
@@ -130,7 +143,7 @@ void ScrollCredits(const image_c& tinted, image_c& back) {
         }
         previous = base;
         drawn = true;
-        if (-base >= CREDITS_SCROLL_END) {
+        if (-base >= creditsScrollEnd) {
             machine::ReadKey();
             return;
         }
@@ -172,8 +185,8 @@ void PlayOutro() {
     }
 
     if (currentSong != -1) StopMusic();
-    wantedSong = 2;
-    PlayMusicFile(musicFiles[2]);
+    wantedSong = creditsSong;
+    PlayMusicFile(musicFiles[creditsSong]);
     musicVolume = 63;
     targetVolume = 63;
 

@@ -12,11 +12,23 @@ struct credit_t {
     int32_t advance;  // lines of 30 pixels below the previous row; 0 shares its line
 };
 
+// The compiled show's credits, and the most rows a built report may have.
 inline constexpr int32_t CREDITS_ROWS = 30;
+inline constexpr int32_t CREDITS_ROW_LIMIT = 200;
 // Pixels the opening line must have passed above the top before the scroll stops.
 inline constexpr int32_t CREDITS_SCROLL_END = 1500;
+// The song under the credits: the third.
+inline constexpr int32_t CREDITS_SONG = 2;
 
-extern const credit_t creditsTable[CREDITS_ROWS];
+extern const credit_t defaultCreditsTable[CREDITS_ROWS];
+
+// The credits the outro scrolls: the compiled ones until a built report replaces them,
+// with the scroll end that brings the report's last line to rest at the same row, and
+// the number of its song in musicFiles.
+extern const credit_t* creditsTable;
+extern int32_t creditCount;
+extern int32_t creditsScrollEnd;
+extern int32_t creditsSong;
 
 // The blue-grey tint, in place: s = (4b + 4g + 2r) / 10 becomes blue s, green and red s / 2,
 // alpha 0.
@@ -25,7 +37,10 @@ void TintRow(int32_t count, uint8_t* pixels);
 // The column of a credits row whose text is width pixels wide.
 int32_t CreditX(const credit_t& row, int32_t width);
 // The distance of every row's line below the opening line, in table order.
-void CreditOffsets(int32_t offsets[CREDITS_ROWS]);
+void CreditOffsets(int32_t offsets[CREDITS_ROW_LIMIT]);
+// The scroll end that leaves the last of count rows at row 240, the middle of the screen,
+// when the scroll stops.
+int32_t CreditsScrollEnd(const credit_t* rows, int32_t count);
 // The top row of the screen at which the opening line stands e pixels into the scroll.
 inline int32_t CreditsBase(int32_t e) {
     return 480 - e;

@@ -20,7 +20,7 @@ imagebutton_c* nextButton = nullptr;
 imagebutton_c* exitButton = nullptr;
 textbox_c* headingBox = nullptr;
 textbox_c* captionBox = nullptr;
-imagebutton_c* chapterButtons[6] = {};
+imagebutton_c* chapterButtons[CHAPTER_LIMIT] = {};
 imagebutton_c* markerRight = nullptr;
 imagebutton_c* markerLeft = nullptr;
 imagebutton_c* gagButton = nullptr;
@@ -30,8 +30,9 @@ namespace {
 constexpr int32_t SCREEN_WIDTH = 640;
 constexpr int32_t SCREEN_HEIGHT = 480;
 
-// The chapter buttons stand in a column, with a wider gap before the morning.
-constexpr int32_t CHAPTER_BUTTON_Y[6] = {140, 170, 200, 230, 301, 331};
+// The chapter buttons stand in a column, with a wider gap before the morning. A report with
+// fewer chapters has the first of them.
+constexpr int32_t CHAPTER_BUTTON_Y[CHAPTER_LIMIT] = {140, 170, 200, 230, 301, 331};
 
 template <class widget>
 widget* Add(widget* child) {
@@ -80,12 +81,13 @@ void BuildUserInterface() {
     exitButton = AddButton(570, 0, "exit.tga", "exito.tga", 1);
     headingBox = Add(new textbox_c(screen, uiRoot, point_c(10, 100), "", Box(10, 100, 220, 400)));
     captionBox = Add(new textbox_c(screen, uiRoot, point_c(10, 420), "", Box(10, 420, 630, 480)));
-    for (int32_t i = 0; i < 6; ++i) {
+    for (int32_t i = 0; i < chapterCount; ++i) {
         char picture[] = "bx.tga";
         char highlight[] = "bxg.tga";
         picture[1] = highlight[1] = static_cast<char>('1' + i);
         chapterButtons[i] = AddButton(20, CHAPTER_BUTTON_Y[i], picture, highlight, 1);
     }
+    for (int32_t i = chapterCount; i < CHAPTER_LIMIT; ++i) chapterButtons[i] = nullptr;
     markerRight = AddButton(10, 100, "mr.tga", nullptr, 1);
     markerLeft = AddButton(155, 130, "ml.tga", nullptr, 1);
     gagButton = cpuVendor == 0 ? AddButton(450, 0, "intel.tga", nullptr, 1) : nullptr;
@@ -105,7 +107,7 @@ void TakeMouseEvent(showstate_t& state, event_t event, int32_t now) {
     switch (event.kind) {
         case EVENT_LEFT_UP:
             state.lastActivity = now;
-            for (int32_t i = 0; i < 6; ++i) {
+            for (int32_t i = 0; i < chapterCount; ++i) {
                 if (TakeClick(chapterButtons[i])) {
                     state.action = SHOW_ACTION_GOTO;
                     state.target = chapterTable[i];

@@ -17,7 +17,7 @@ extern imagebutton_c* nextButton;
 extern imagebutton_c* exitButton;
 extern textbox_c* headingBox;
 extern textbox_c* captionBox;
-extern imagebutton_c* chapterButtons[6];
+extern imagebutton_c* chapterButtons[CHAPTER_LIMIT];  // chapterCount of them, the rest null
 extern imagebutton_c* markerRight;
 extern imagebutton_c* markerLeft;
 extern imagebutton_c* gagButton;  // only on Intel processors (or with "amdrulez")

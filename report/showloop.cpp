@@ -5,7 +5,8 @@ int32_t SlideBefore(int32_t current) {
 }
 
 int32_t SlideAfter(int32_t current) {
-    return current < SHOW_LAST_SLIDE ? current + 1 : SHOW_LAST_SLIDE;
+    const int32_t last = ShowLastSlide();
+    return current < last ? current + 1 : last;
 }
 
 void AutomaticStep(showstate_t& state, int32_t now, int32_t posing) {
@@ -16,7 +17,7 @@ void AutomaticStep(showstate_t& state, int32_t now, int32_t posing) {
     if ((idle >> 16) > posing) {
         state.lastActivity = now;
         state.action = SHOW_ACTION_GOTO;
-        state.target = state.current + 1 > SHOW_LAST_SLIDE ? 0 : state.current + 1;
+        state.target = state.current + 1 > ShowLastSlide() ? 0 : state.current + 1;
     }
 }
 

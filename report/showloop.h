@@ -4,15 +4,22 @@
 
 #include <cstdint>
 
+#include "report/slides.h"
+
 enum : int32_t {
     SHOW_ACTION_NONE = 0,
     SHOW_ACTION_GOTO = 1,   // go to target
     SHOW_ACTION_LEAVE = 2,  // end the show
 };
 
-// The show opens on the last slide of the arrival, not on the first slide.
-inline constexpr int32_t SHOW_FIRST_SLIDE = 9;
-inline constexpr int32_t SHOW_LAST_SLIDE = 64;
+// The show opens on the last slide of the first chapter (the arrival's, slide 9), not on
+// the first slide.
+inline int32_t ShowFirstSlide() {
+    return chapterTable[1] - 1;
+}
+inline int32_t ShowLastSlide() {
+    return slideCount - 1;
+}
 
 // DOS console codes the show answers to. An extended key arrives as 0 and its scan code.
 enum : int32_t {
@@ -24,7 +31,7 @@ enum : int32_t {
 };
 
 struct showstate_t {
-    int32_t current = SHOW_FIRST_SLIDE;  // the slide on screen
+    int32_t current = ShowFirstSlide();  // the slide on screen
     int32_t target = 0;                  // meaningful only with SHOW_ACTION_GOTO
     int32_t action = SHOW_ACTION_NONE;
     int32_t skipOutro = 0;

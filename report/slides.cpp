@@ -9,14 +9,20 @@
 #include "music/music.h"
 #include "report/show.h"
 
-const int32_t chapterTable[CHAPTER_COUNT + 1] = {0, 10, 29, 37, 52, 55, 65};
-const int32_t markerYTable[CHAPTER_COUNT + 1] = {124, 154, 184, 214, 285, 317, 347};
+const int32_t defaultChapterTable[CHAPTER_COUNT + 1] = {0, 10, 29, 37, 52, 55, 65};
+const int32_t markerYTable[CHAPTER_LIMIT + 1] = {124, 154, 184, 214, 285, 317, 347};
+
+const slide_t* slideTable = defaultSlideTable;
+int32_t slideCount = SLIDE_COUNT;
+const int32_t* chapterTable = defaultChapterTable;
+int32_t chapterCount = CHAPTER_COUNT;
 
 imagebutton_c* slidePictureWidget = nullptr;
 
 namespace {
 
-// The night walk is long; its markers stay put at one row instead of creeping.
+// The night walk is long; its markers stay put at one row instead of creeping. That is
+// the compiled show's own chapter 3: a built report's markers follow the rule throughout.
 constexpr int32_t NIGHT_WALK_CHAPTER = 3;
 constexpr int32_t NIGHT_WALK_OFFSET = 35;
 
@@ -76,7 +82,7 @@ void CrossFade(const imagebutton_c* from, const imagebutton_c* to) {
 
 float ChapterPosition(int32_t n) {
     int32_t k = 0;
-    for (int32_t i = 0; i < CHAPTER_COUNT; ++i) {
+    for (int32_t i = 0; i < chapterCount; ++i) {
         if (n >= chapterTable[i]) k = i;
     }
     const int32_t span = chapterTable[k + 1] - chapterTable[k];
@@ -88,22 +94,23 @@ int32_t MarkerPosition(int32_t n) {
     const float p = ChapterPosition(n);
     int32_t c = static_cast<int32_t>(p);
     if (c < 0) c = 0;
-    if (c >= CHAPTER_COUNT) c = CHAPTER_COUNT - 1;
+    if (c >= chapterCount) c = chapterCount - 1;
     // The fraction comes from the rounded float, so slide 9 lands on 150, not 151.
     const double f = static_cast<double>(p) - c;
-    const int32_t offset = c == NIGHT_WALK_CHAPTER
+    const bool nightWalk = c == NIGHT_WALK_CHAPTER && chapterTable == defaultChapterTable;
+    const int32_t offset = nightWalk
                                ? NIGHT_WALK_OFFSET
                                : static_cast<int32_t>((markerYTable[c + 1] - markerYTable[c]) * f);
     return markerYTable[c] + offset;
 }
 
 image_c* LoadSlidePicture(int32_t n) {
-    if (n < 0 || n >= SLIDE_COUNT) return nullptr;
+    if (n < 0 || n >= slideCount) return nullptr;
     return LoadJPG(slideTable[n].file);
 }
 
 int32_t ShowSlide(int32_t n) {
-    if (n < 0 || n >= SLIDE_COUNT || !uiRoot) return 0;
+    if (n < 0 || n >= slideCount || !uiRoot) return 0;
     const slide_t& slide = slideTable[n];
     // The song follows the slide even when its photograph cannot be shown.
     SelectSong(slide.song);

@@ -1,4 +1,6 @@
-// The 65 slides of the show, the chapters they fall into and the slide change itself.
+// The slides of the show, the chapters they fall into and the slide change itself. The
+// compiled show has 65 slides in 6 chapters; a built report (report/reportfile.h) brings
+// its own.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +16,11 @@ struct slide_t {
     int32_t song;         // index into musicFiles
 };
 
+// The compiled show's counts, and the most a built report may have.
 inline constexpr int32_t SLIDE_COUNT = 65;
 inline constexpr int32_t CHAPTER_COUNT = 6;
+inline constexpr int32_t SLIDE_LIMIT = 999;
+inline constexpr int32_t CHAPTER_LIMIT = 6;
 inline constexpr int32_t SLIDE_HEADING_WIDTH = 32;
 inline constexpr int32_t SLIDE_CAPTION_WIDTH = 87;
 
@@ -23,13 +28,21 @@ inline constexpr int32_t SLIDE_CAPTION_WIDTH = 87;
 inline constexpr int32_t SLIDE_PICTURE_X = 194;
 inline constexpr int32_t SLIDE_PICTURE_Y = 105;
 
-// The show in its order; the texts live in report/slidetable.cpp.
-extern const slide_t slideTable[SLIDE_COUNT];
+// The compiled show in its order; the texts live in report/slidetable.cpp.
+extern const slide_t defaultSlideTable[SLIDE_COUNT];
+// The first slide of each of its chapters; the seventh entry closes the last chapter.
+extern const int32_t defaultChapterTable[CHAPTER_COUNT + 1];
 
-// The first slide of each chapter; the seventh entry closes the last chapter.
-extern const int32_t chapterTable[CHAPTER_COUNT + 1];
+// The tables the show runs on: the compiled ones, until a built report replaces them.
+// chapterTable has chapterCount + 1 entries, the last equal to slideCount.
+extern const slide_t* slideTable;
+extern int32_t slideCount;
+extern const int32_t* chapterTable;
+extern int32_t chapterCount;
+
 // The markers' top row at the first slide of each chapter; the seventh closes chapter 5.
-extern const int32_t markerYTable[CHAPTER_COUNT + 1];
+// A report with fewer chapters uses the first chapterCount + 1 rows.
+extern const int32_t markerYTable[CHAPTER_LIMIT + 1];
 
 // The photograph now on screen; null until the first slide change.
 extern imagebutton_c* slidePictureWidget;

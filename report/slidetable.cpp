@@ -7,7 +7,7 @@
 // follows). Songs: 0 "!QLM-REP.S3M", 1 "BONUS1.S3M", 2 "4.MOD", 3 "MGHOUSE.XM".
 #include "report/slides.h"
 
-const slide_t slideTable[SLIDE_COUNT] = {
+const slide_t defaultSlideTable[SLIDE_COUNT] = {
     // Chapter 0: the arrival.
     {"001.JPG", "Fernmoos valley line\nFriday, 11:40",
      "The narrow-gauge train takes us up the valley, more bags than arms.\n"

@@ -13,6 +13,7 @@
 #include "platform/hostvideo.h"
 #include "platform/sdl/icon_sdl.h"
 #include "platform/sdl/video_sdl.h"
+#include "platform/title.h"
 #include "platform/vbe.h"
 
 namespace machine {
@@ -99,6 +100,11 @@ void FitScreen() {
     SDL_SetTextureScaleMode(texture, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
 }
 
+// The program's title when it set one, else the show's own name.
+const char* WindowTitle() {
+    return Title().empty() ? "KW3 Report" : Title().c_str();
+}
+
 bool OpenWindow(int w, int h) {
     if (!StartVideo()) return false;
     if (window) return true;
@@ -107,7 +113,7 @@ bool OpenWindow(int w, int h) {
     if (const char* f = Environment().fullscreen.get(); f && std::strcmp(f, "0") != 0) {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
-    window = SDL_CreateWindow("KW3 Report", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    window = SDL_CreateWindow(WindowTitle(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               w * scale, h * scale, flags);
     if (!window) {
         std::fprintf(stderr, "kw3report: cannot open a window: %s\n", SDL_GetError());
@@ -196,6 +202,10 @@ void VideoPresent(const displaystate_t& d, int firstRow, int rowCount) {
                           d.bytesPerScanLine);
     }
     Draw();
+}
+
+void VideoTitle(const std::string&) {
+    if (window) SDL_SetWindowTitle(window, WindowTitle());
 }
 
 void VideoClose() {

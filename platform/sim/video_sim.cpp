@@ -1,6 +1,7 @@
 #include "platform/sim/video_sim.h"
 
 #include "platform/hostvideo.h"
+#include "platform/title.h"
 
 namespace machine {
 namespace {
@@ -26,6 +27,9 @@ void VideoPresent(const displaystate_t&, int, int) {
 void VideoClose() {
     open = false;
 }
+
+// No window: the title is only kept (machine::Title) for whoever asks.
+void VideoTitle(const std::string&) {}
 
 }  // namespace host
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/hostvideo.h"
+#include "platform/title.h"
 
 namespace machine::host {
 namespace {
@@ -53,5 +54,8 @@ void VideoPresent(const displaystate_t& d, int firstRow, int rowCount) {
 void VideoClose() {
     kw3_video_close();
 }
+
+// The page keeps its own title.
+void VideoTitle(const std::string&) {}
 
 }  // namespace machine::host

@@ -40,7 +40,7 @@ TEST(CreditsLayout, CentresLinesAndKeepsTheThanksInTwoColumns) {
     EXPECT_EQ(CreditX(creditsTable[0], 201), 219);  // (640 - 201) / 2 truncates
     EXPECT_EQ(CreditX(creditsTable[0], 700), -30);  // wider than the screen: starts left of it
 
-    int32_t offsets[CREDITS_ROWS];
+    int32_t offsets[CREDITS_ROW_LIMIT];
     CreditOffsets(offsets);
     EXPECT_EQ(offsets[0], 0);
     for (const int row : {6, 8}) {
@@ -54,7 +54,7 @@ TEST(CreditsLayout, CentresLinesAndKeepsTheThanksInTwoColumns) {
 }
 
 TEST(CreditsLayout, ScrollEndsWithTheClosingLineInTheMiddleOfTheScreen) {
-    int32_t offsets[CREDITS_ROWS];
+    int32_t offsets[CREDITS_ROW_LIMIT];
     CreditOffsets(offsets);
     // The scroll goes on while -base is below 1500.
     EXPECT_EQ(CreditsBase(0), 480);
