@@ -1,5 +1,5 @@
 // Arbitrary bytes as a module through the sound kit's loaders: the first byte picks the
-// loader (S3M, MOD, XM), the rest is the stream. What loads is also started and mixed a
+// loader (S3M, MOD, XM, IT), the rest is the stream. What loads is also started and mixed a
 // little, so the player runs on whatever the loader let through.
 #include <cstddef>
 #include <cstdint>
@@ -25,11 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     memfile file;
     file.open(data + 1, static_cast<int32_t>(size - 1));
     static imsmodule_t module;
-    const int kind = data[0] % 3;
+    const int kind = data[0] % 4;
     int loaded = 0;
     if (kind == 0) loaded = LoadS3MFile(module, file);
     if (kind == 1) loaded = LoadMODFile(module, file);
     if (kind == 2) loaded = LoadXMFile(module, file);
+    if (kind == 3) loaded = LoadITFile(module, file);
     if (loaded) {
         if (kind == 0) ims::DropEmptySamples(module);
         ims::LoadSamples(module.samples, module.sampleCount);

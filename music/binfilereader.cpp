@@ -50,3 +50,6 @@ int LoadMODFile(imsmodule_t& module, binfile& file) {
 int LoadXMFile(imsmodule_t& module, binfile& file) {
     return LoadThrough(ims::LoadXM, module, file);
 }
+int LoadITFile(imsmodule_t& module, binfile& file) {
+    return LoadThrough(ims::LoadIT, module, file);
+}

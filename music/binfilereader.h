@@ -28,7 +28,8 @@ class binfilereader_c final : public ims::reader_c {
     int previousBuffer = 0;
 };
 
-// ims::LoadS3M, LoadMOD and LoadXM on a binfile (the stream stays open, at its start).
+// ims::LoadS3M, LoadMOD, LoadXM and LoadIT on a binfile (the stream stays open, at its start).
 int LoadS3MFile(imsmodule_t& module, binfile& file);
 int LoadMODFile(imsmodule_t& module, binfile& file);
 int LoadXMFile(imsmodule_t& module, binfile& file);
+int LoadITFile(imsmodule_t& module, binfile& file);

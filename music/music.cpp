@@ -34,6 +34,7 @@ const soundkit_t imsSoundKit = {
     LoadS3MFile,
     LoadMODFile,
     LoadXMFile,
+    LoadITFile,
     ims::DropEmptySamples,
     ims::LoadSamples,
     ims::StartS3M,
@@ -81,11 +82,16 @@ int PlayMusicFile(const char* name) {
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     const bool isMod = upper.find(".MOD") != std::string::npos;
     const bool isXm = upper.find(".XM") != std::string::npos;
+    // A report of one's own may bring IT modules; the default songs never end in ".IT".
+    const bool isIt =
+        !isMod && !isXm && upper.size() > 3 && upper.compare(upper.size() - 3, 3, ".IT") == 0;
     int loaded = 0;
     if (isMod) {
         loaded = soundKit->loadMOD(xmModule, *file);
     } else if (isXm) {
         loaded = soundKit->loadXM(xmModule, *file);
+    } else if (isIt) {
+        loaded = soundKit->loadIT(xmModule, *file);
     } else {
         loaded = soundKit->loadS3M(s3mModule, *file);
     }
@@ -93,7 +99,7 @@ int PlayMusicFile(const char* name) {
     delete file;
     if (!loaded) return 0;
 
-    if (isMod || isXm) {
+    if (isMod || isXm || isIt) {
         soundKit->loadSamples(xmModule.samples, xmModule.sampleCount);
         const int started = soundKit->startXM(xmModule);
         playerKind = 2;

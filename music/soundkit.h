@@ -16,6 +16,7 @@ struct soundkit_t {
     int (*loadS3M)(imsmodule_t& module, binfile& file);
     int (*loadMOD)(imsmodule_t& module, binfile& file);
     int (*loadXM)(imsmodule_t& module, binfile& file);
+    int (*loadIT)(imsmodule_t& module, binfile& file);
     void (*dropEmptySamples)(imsmodule_t& module);
     int (*loadSamples)(const imssample_t* samples, int32_t count);
     int (*startS3M)(imsmodule_t& module);

@@ -62,6 +62,7 @@ void Close();
 int LoadS3M(imsmodule_t& module, reader_c& file);
 int LoadMOD(imsmodule_t& module, reader_c& file);
 int LoadXM(imsmodule_t& module, reader_c& file);
+int LoadIT(imsmodule_t& module, reader_c& file);
 
 // Removes the samples without data from the list and renumbers the instruments' entries.
 void DropEmptySamples(imsmodule_t& module);

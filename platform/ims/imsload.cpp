@@ -18,7 +18,7 @@ void FreeModule(imsmodule_t& module);
 
 namespace {
 
-enum class format { s3m, mod, xm };
+enum class format { s3m, mod, xm, it };
 
 // Reads at absolute positions; bytes beyond the end read as zero, which only makes a
 // truncated module's headers promise less, never more, than the stream must hold.
@@ -131,6 +131,38 @@ int64_t NeedXM(reader_t& r, int64_t length) {
     return at;
 }
 
+// Bytes an IT needs: the header and its tables, every instrument and sample header, every
+// uncompressed sample and every pattern. -1 when it is no IT.
+int64_t NeedIT(reader_t& r, int64_t length) {
+    if (length < 0xC0 || !r.tag(0, "IMPM")) return -1;
+    const int64_t orders = r.u16(0x20), instruments = r.u16(0x22), samples = r.u16(0x24),
+                  patterns = r.u16(0x26);
+    const int64_t table = 0xC0 + orders;
+    int64_t need = table + 4 * (instruments + samples + patterns);
+    if (need > length) return need;
+    for (int64_t i = 0; i < instruments; ++i) {
+        const int64_t at = r.u32(table + 4 * i);
+        if (at != 0) need = std::max<int64_t>(need, at + 554);
+    }
+    for (int64_t i = 0; i < samples; ++i) {
+        const int64_t at = r.u32(table + 4 * (instruments + i));
+        if (at == 0) continue;
+        need = std::max<int64_t>(need, at + 80);
+        const uint32_t flags = r.u8(at + 0x12);
+        // A compressed sample's size is known only by unpacking it: libxmp checks those.
+        if (!(flags & 1) || (flags & 8)) continue;
+        int64_t bytes = r.u32(at + 0x30);
+        if (flags & 2) bytes *= 2;  // 16 bit
+        if (flags & 4) bytes *= 2;  // stereo
+        need = std::max<int64_t>(need, int64_t{r.u32(at + 0x48)} + bytes);
+    }
+    for (int64_t p = 0; p < patterns; ++p) {
+        const int64_t at = r.u32(table + 4 * (instruments + samples + p));
+        if (at != 0) need = std::max<int64_t>(need, at + 8 + r.u16(at));
+    }
+    return need;
+}
+
 // libxmp's view of the stream. Positions are the stream's own: the module starts at 0.
 unsigned long ReadCallback(void* destination, unsigned long size, unsigned long count, void* priv) {
     auto& f = *static_cast<reader_c*>(priv);
@@ -203,6 +235,7 @@ int Load(imsmodule_t& module, reader_c& file, format kind) {
         case format::s3m: need = NeedS3M(r, length); break;
         case format::mod: need = NeedMOD(r, length); break;
         case format::xm: need = NeedXM(r, length); break;
+        case format::it: need = NeedIT(r, length); break;
     }
     int result = 0;
     xmp_context context = need >= 0 && need <= length ? xmp_create_context() : nullptr;
@@ -233,6 +266,9 @@ int LoadMOD(imsmodule_t& module, reader_c& file) {
 }
 int LoadXM(imsmodule_t& module, reader_c& file) {
     return Load(module, file, format::xm);
+}
+int LoadIT(imsmodule_t& module, reader_c& file) {
+    return Load(module, file, format::it);
 }
 
 }  // namespace ims

@@ -61,6 +61,7 @@ const format_t kFormats[] = {
     {"S3M", LoadS3MFile, [] { return MakeS3M(); }},
     {"MOD", LoadMODFile, [] { return MakeMOD(); }},
     {"XM", LoadXMFile, [] { return MakeXM(); }},
+    {"IT", LoadITFile, [] { return MakeIT(); }},
 };
 
 TEST(ImsSettings, DefaultsAreTheKitsOwn) {

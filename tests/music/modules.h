@@ -1,4 +1,4 @@
-// Small but complete S3M, MOD and XM modules built in memory: a few looped samples of a
+// Small but complete S3M, MOD, XM and IT modules built in memory: a few looped samples of a
 // synthesised waveform and a pattern or two of notes, enough for a real player to load and
 // sound. Header-only so the benchmarks and the fuzz seeds can build the same modules.
 #pragma once
@@ -219,6 +219,67 @@ inline bytes_t MakeXM(const std::vector<sampledef_t>& samples = DefaultSamples()
             w.u8(static_cast<uint8_t>(v - previous));
             previous = v;
         }
+    }
+    return w.b;
+}
+
+// Impulse Tracker in sample mode: signed 8-bit samples, packed patterns.
+inline bytes_t MakeIT(const std::vector<sampledef_t>& samples = DefaultSamples(), int channels = 4,
+                      int patterns = 2) {
+    writer_t w;
+    const int smp = static_cast<int>(samples.size());
+    const int orders = patterns + 1;  // the last order ends the song
+    w.text("IMPM", 4);
+    w.text("kw3 test it", 26);
+    w.u16(0x1004);
+    w.u16(orders), w.u16(0), w.u16(smp), w.u16(patterns);
+    w.u16(0x0214), w.u16(0x0200);
+    w.u16(1), w.u16(0);  // stereo, samples without instruments
+    w.u8(128), w.u8(48), w.u8(6), w.u8(125), w.u8(128), w.u8(0);
+    w.u16(0), w.u32(0), w.u32(0);
+    for (int c = 0; c < 64; ++c) w.u8(c < channels ? 32 : 32 | 128);
+    for (int c = 0; c < 64; ++c) w.u8(64);
+    for (int p = 0; p < patterns; ++p) w.u8(p);
+    w.u8(255);
+    const size_t samplePointers = w.b.size();
+    w.pad(samplePointers + 4 * static_cast<size_t>(smp + patterns));
+    std::vector<size_t> dataPointers;
+    for (int i = 0; i < smp; ++i) {
+        const auto& sd = samples[static_cast<size_t>(i)];
+        const auto len = static_cast<uint32_t>(sd.data.size());
+        PutLE32(&w.b[samplePointers + 4 * static_cast<size_t>(i)],
+                static_cast<uint32_t>(w.b.size()));
+        w.text("IMPS", 4);
+        w.text("", 12);
+        w.u8(0), w.u8(64), w.u8((len ? 1 : 0) | (sd.loop && len ? 16 : 0)), w.u8(64);
+        w.text("sample " + std::to_string(i), 26);
+        w.u8(1), w.u8(32);
+        w.u32(len), w.u32(0), w.u32(sd.loop ? len : 0), w.u32(8363), w.u32(0), w.u32(0);
+        dataPointers.push_back(w.b.size());
+        w.u32(0);
+        w.u8(0), w.u8(0), w.u8(0), w.u8(0);
+    }
+    for (int p = 0; p < patterns; ++p) {
+        PutLE32(&w.b[samplePointers + 4 * static_cast<size_t>(smp + p)],
+                static_cast<uint32_t>(w.b.size()));
+        const size_t sizeAt = w.b.size();
+        w.u16(0), w.u16(64), w.u32(0);
+        const size_t start = w.b.size();
+        for (int row = 0; row < 64; ++row) {
+            for (int c = 0; c < channels && smp > 0; ++c) {
+                if (row % 4 != 0) continue;
+                w.u8((c + 1) | 0x80), w.u8(3);
+                w.u8(60 + (row / 4 + p + c) % 12);
+                w.u8((row / 4 + c) % smp + 1);
+            }
+            w.u8(0);
+        }
+        w.put16(sizeAt, static_cast<int>(w.b.size() - start));
+    }
+    for (int i = 0; i < smp; ++i) {
+        const auto& sd = samples[static_cast<size_t>(i)];
+        PutLE32(&w.b[dataPointers[static_cast<size_t>(i)]], static_cast<uint32_t>(w.b.size()));
+        for (int8_t v : sd.data) w.u8(static_cast<uint8_t>(v));
     }
     return w.b;
 }

@@ -76,6 +76,7 @@ const soundkit_t kFakeKit = {
     [](imsmodule_t& m, binfile& f) { return Load("loadS3M", m, f); },
     [](imsmodule_t& m, binfile& f) { return Load("loadMOD", m, f); },
     [](imsmodule_t& m, binfile& f) { return Load("loadXM", m, f); },
+    [](imsmodule_t& m, binfile& f) { return Load("loadIT", m, f); },
     [](imsmodule_t&) { Record("drop"); },
     [](const imssample_t*, int32_t count) {
         Record("samples " + std::to_string(count));
@@ -365,7 +366,8 @@ TEST_F(MusicControl, TheNameChoosesTheLoaderWhateverItsCase) {
     } cases[] = {
         {"4.mod", "loadMOD", 2},       {"4.MOD", "loadMOD", 2},      {"mghouse.Xm", "loadXM", 2},
         {"song.mod.xm", "loadMOD", 2}, {"BONUS1.S3M", "loadS3M", 1}, {"readme", "loadS3M", 1},
-        {"a.xmas", "loadXM", 2},
+        {"a.xmas", "loadXM", 2},       {"SONG2.IT", "loadIT", 2},    {"song2.it", "loadIT", 2},
+        {"x.it.s3m", "loadS3M", 1},    {"a.it.xm", "loadXM", 2},
     };
     for (const auto& c : cases) {
         SetUp();

@@ -49,6 +49,7 @@ const soundkit_t kRecordingKit = {
         return m.sampleCount = 1, 1;
     },
     [](imsmodule_t& m, binfile&) { return m.sampleCount = 1, 1; },
+    [](imsmodule_t& m, binfile&) { return m.sampleCount = 1, 1; },
     [](imsmodule_t&) {},
     [](const imssample_t*, int32_t) { return 1; },
     [](imsmodule_t&) { return 1; },
