@@ -76,6 +76,8 @@ TEST(Kw3packBuild, EveryFaultNamesLineAndKeyAndLeavesTheOutputAlone) {
          "chapter[2].slide[1].caption", "missing"},
         {"wrong type", Edit("song = 1", "song = \"one\""), 8, "chapter[1].song",
          "must be a whole number"},
+        {"title outside the code page", Edit("Test Report", "Test \u0141\u00F3d\u017A"), 1, "title",
+         "'\u0141' (U+0141) is not a character of code page 437"},
         {"syntax error", Edit("name = \"Second\"", "name = Second"), 20, "", ""},
     };
     for (const badcase_t& c : cases) {
@@ -129,6 +131,7 @@ TEST(Kw3packBuild, BuildsTheSameBytesTwiceAndReadsSongsByContent) {
     EXPECT_EQ(fixture::ReadFile(root / "x" / "SONG2.MOD"), testmodules::MakeMOD());
     EXPECT_EQ(report.data.chapterStarts, (std::vector<uint16_t>{0, 2, 3}));
     ASSERT_EQ(report.data.slides.size(), 3u);
+    EXPECT_EQ(report.data.title, "Test Report");
     EXPECT_EQ(report.data.slides[0].file, "P001.JPG");
     EXPECT_EQ(report.data.slides[0].heading, "Harbour\nFriday, 11:40");
     EXPECT_EQ(report.data.slides[2].heading, "");

@@ -94,7 +94,10 @@ std::string OneLine(const manifest_t& m, const placed_t<std::string>& text,
 
 showtexts_t CheckTexts(const manifest_t& m, const fontmetrics_t& font) {
     showtexts_t t;
-    t.title = OneLine(m, m.title, font, 0);
+    // The window's title needs the code page only: the font never draws it.
+    fontmetrics_t anyCode;
+    anyCode.advance.fill(1);
+    t.title = OneLine(m, m.title, anyCode, 0);
     t.words.title = Words(m, m.title);
     t.words.subtitle = Words(m, m.subtitle);
     t.words.author = Words(m, m.author);
@@ -218,7 +221,8 @@ class tempfile_c {
             if (w <= 0) break;
             done += static_cast<size_t>(w);
         }
-        const bool ok = done == bytes.size() && ::fchmod(fd, 0666 & ~Umask()) == 0 && ::fsync(fd) == 0;
+        const bool ok =
+            done == bytes.size() && ::fchmod(fd, 0666 & ~Umask()) == 0 && ::fsync(fd) == 0;
         const int err = errno;
         ::close(fd);
         if (!ok) error = final + ": cannot be written: " + std::strerror(err ? err : EIO);
