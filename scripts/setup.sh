@@ -13,6 +13,7 @@ show=(
     cmake ninja-build g++ pkg-config
     libsdl2-dev libxmp-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev
     libfreetype-dev fonts-dejavu-core fontconfig
+    libtomlplusplus-dev
 )
 # dpkg-shlibdeps reads the dependencies off the programs (CPack finds them with file);
 # gzip packs the man pages.

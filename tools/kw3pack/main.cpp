@@ -1,4 +1,5 @@
-// kw3pack: create, list, extract and verify KPAQ (.paq) and PAK (.pak) archives.
+// kw3pack: create, list, extract and verify KPAQ (.paq) and PAK (.pak) archives, and build
+// a report folder into the show's two archives.
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -18,11 +19,12 @@
 
 #include "base/errorlog.h"
 #include "common/toolargs.h"
-#include "kpaq/archivewriter.h"
 #include "io/binfpaq.h"
 #include "io/dosfile.h"
 #include "io/subfile.h"
+#include "kpaq/archivewriter.h"
 #include "kpaq/paqencoder.h"
+#include "reportbuild/build.h"
 
 namespace fs = std::filesystem;
 
@@ -39,6 +41,7 @@ const char* const USAGE =
     "       kw3pack list ARCHIVE\n"
     "       kw3pack extract ARCHIVE DIR\n"
     "       kw3pack verify ARCHIVE\n"
+    "       kw3pack build FOLDER OUTDIR\n"
     "       kw3pack --help | --version\n"
     "\n"
     "The archive format follows the extension: .paq is KPAQ (members compressed where that\n"
@@ -46,7 +49,9 @@ const char* const USAGE =
     "names as given, at most 55 bytes). Members are named after the files' last path\n"
     "components. verify checks the directory and decodes every member. extract never\n"
     "writes through a symbolic link and keeps, of members with the same name, the one the\n"
-    "show reads. Use -- before file names that start with '-'.\n"
+    "show reads. build turns a report folder (FOLDER/report.toml, its photographs and\n"
+    "modules) into OUTDIR/kw3.pak and OUTDIR/kw3.paq, both or neither; see kw3pack(1).\n"
+    "Use -- before file names that start with '-'.\n"
     "Exit status: 0 success, 1 a failed check or a file that cannot be read or written,\n"
     "2 bad usage.\n";
 
@@ -843,6 +848,12 @@ int main(int argc, char** argv) {
     if (a.size() == 2 && a[0] == "list") return List(a[1]);
     if (a.size() == 2 && a[0] == "verify") return Verify(a[1]);
     if (a.size() == 3 && a[0] == "extract") return Extract(a[1], a[2]);
+    if (a.size() == 3 && a[0] == "build") {
+        std::string error;
+        if (BuildReport(a[1], a[2], error)) return 0;
+        std::fprintf(stderr, "kw3pack: %s\n", error.c_str());
+        return EXIT_CHECK;
+    }
     if (a.size() == 1 && a[0] == "help") {
         std::fputs(USAGE, stdout);
         return 0;
