@@ -159,12 +159,8 @@ TEST(ReportSongs, FormatComesFromTheBytes) {
     ASSERT_TRUE(IdentifySong(testmodules::MakeXM(), format, error)) << error;
     EXPECT_EQ(format, songformat_t::XM);
     EXPECT_STREQ(SongExtension(songformat_t::IT), "IT");
-    // No IT is made here; the test setup installs real ones (for the benchmarks).
-    const std::filesystem::path it = "/usr/share/games/pingus/data/music/sorcerer.it";
-    if (std::filesystem::exists(it)) {
-        ASSERT_TRUE(IdentifySong(fixture::ReadFile(it), format, error)) << error;
-        EXPECT_EQ(format, songformat_t::IT);
-    }
+    ASSERT_TRUE(IdentifySong(testmodules::MakeIT(), format, error)) << error;
+    EXPECT_EQ(format, songformat_t::IT);
 
     const std::vector<uint8_t> text(4000, 'x');
     EXPECT_FALSE(IdentifySong(text, format, error));
