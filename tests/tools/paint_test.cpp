@@ -140,11 +140,13 @@ TEST_F(Painting, AReportsWordsStayInsideTheirPictures) {
                 << "b2.tga at " << x << "," << y;
 
     // Each picture differs from the default's, and the words keep out of the gag button's
-    // place on the background and outside the intro pictures' margins (areas a few pixels
+    // place on the background and of the previous button's (200 to 260, level with the
+    // title), and outside the intro pictures' margins (areas a few pixels
     // inside whole JPEG blocks, so that the coding of the rest cannot reach them).
     for (const char* name : {"bg.jpg", "vorn.jpg", "in1.jpg"})
         EXPECT_NE(files.at(name), Generated(name)) << name;
     EXPECT_TRUE(SameArea(files.at("bg.jpg"), Generated("bg.jpg"), 452, 640, 0, 44));
+    EXPECT_TRUE(SameArea(files.at("bg.jpg"), Generated("bg.jpg"), 180, 252, 0, 44));
     EXPECT_TRUE(SameArea(files.at("vorn.jpg"), Generated("vorn.jpg"), 0, 28, 0, 480));
     EXPECT_TRUE(SameArea(files.at("vorn.jpg"), Generated("vorn.jpg"), 612, 640, 0, 480));
     EXPECT_TRUE(SameArea(files.at("in1.jpg"), Generated("in1.jpg"), 0, 12, 0, 480));

@@ -77,12 +77,12 @@ pixels_c Background(fontface_c& bold, fontface_c& regular, const screenwords_t& 
     c.Rect(194, 105, 634, 415, Rgb(8, 10, 16));
     // The caption's band.
     c.Rect(10, 422.5, 630, 423.5, Rgb(90, 110, 150), 0.6);
-    // The title in the free space at the top; everything up there stops short of the gag
-    // button's place at (450, 0). A long title moves left, up to the snow crystal, before it
-    // is set smaller.
-    constexpr double TOP_RIGHT = 444, CRYSTAL_RIGHT = 140;
+    // The title in the free space at the top, between the previous button (200 to 260 on
+    // the show screen, level with the title) and the gag button's place at (450, 0). A long
+    // title moves left, up to the previous button, before it is set smaller.
+    constexpr double TOP_RIGHT = 444, PREV_BUTTON_RIGHT = 264;
     if (!words.title.empty()) {
-        fitline_t fit = FitLine(c, bold, 30, 14, words.title, TOP_RIGHT - CRYSTAL_RIGHT, 3);
+        fitline_t fit = FitLine(c, bold, 30, 14, words.title, TOP_RIGHT - PREV_BUTTON_RIGHT, 3);
         double x = std::min(270.0, TOP_RIGHT - 3 - fit.width);
         Letter(c, bold, fit.sizePx, words.title, x, 15 + fit.drop, Rgb(226, 236, 255), false, 3,
                Rgb(80, 120, 220), 0.35);
