@@ -11,6 +11,7 @@ show=(
     cmake ninja-build g++ pkg-config
     libsdl2-dev libxmp-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev
     libfreetype-dev fonts-dejavu-core fontconfig
+    libtomlplusplus-dev
 )
 video=(ffmpeg)
 sheet=(imagemagick)
