@@ -31,6 +31,9 @@ TEST(Kw3content, OptionsPrintOrRefuseAndCreateNothing) {
         {"--bogus out", 2, "", "unknown option \"--bogus\""},
         {"", 2, "", "usage"},
         {"one two", 2, "", "usage"},
+        {"--report --icons out", 2, "", "usage"},
+        {"--example --report out", 2, "", "usage"},
+        {"--report", 2, "", "usage"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);

@@ -1,5 +1,6 @@
 // kw3content OUTDIR: writes every asset of the default show into OUTDIR, the same bytes on
-// every run; kw3content --icons OUTDIR writes the program's icon set.
+// every run; kw3content --icons OUTDIR writes the program's icon set, --report and
+// --example a report folder.
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -13,6 +14,8 @@
 #include "icon.h"
 #include "imagefile.h"
 #include "photos.h"
+#include "reportfolder.h"
+#include "screens.h"
 #include "songs.h"
 #include "uipics.h"
 
@@ -21,11 +24,16 @@ namespace {
 const char* const USAGE =
     "usage: kw3content OUTDIR\n"
     "       kw3content --icons OUTDIR\n"
+    "       kw3content --report OUTDIR\n"
+    "       kw3content --example OUTDIR\n"
     "\n"
     "Writes every asset of the default show (photographs, pictures, font, music) into\n"
     "OUTDIR, the same bytes on every run; the build packs them into kw3.pak and kw3.paq.\n"
     "With --icons, writes the program's icon instead, one PNG for each size, as\n"
     "OUTDIR/hicolor/NxN/apps/kw3report.png.\n"
+    "With --report, writes the default show as a report folder (report.toml, photos/,\n"
+    "music/) that `kw3pack build` turns back into archives; with --example, the small\n"
+    "example report of examples/coast.\n"
     "Exit status: 0 success, 1 a file could not be written, 2 bad usage.\n";
 
 void WriteIcons(const std::filesystem::path& dir) {
@@ -40,7 +48,8 @@ void WriteIcons(const std::filesystem::path& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const toolargs_t args = ParseToolArgs(argc, argv, "kw3content", USAGE, {"--icons"});
+    const toolargs_t args =
+        ParseToolArgs(argc, argv, "kw3content", USAGE, {"--icons", "--report", "--example"});
     if (args.status >= 0) return args.status;
     if (args.operands.size() != 1 || args.operands[0].empty()) {
         std::fputs(USAGE, stderr);
@@ -48,8 +57,20 @@ int main(int argc, char** argv) {
     }
     try {
         std::filesystem::path dir(args.operands[0]);
+        if (HasFlag(args, "--icons") + HasFlag(args, "--report") + HasFlag(args, "--example") > 1) {
+            std::fputs(USAGE, stderr);
+            return TOOL_EXIT_USAGE;
+        }
         if (HasFlag(args, "--icons")) {
             WriteIcons(dir);
+            return 0;
+        }
+        if (HasFlag(args, "--report")) {
+            WriteDefaultReport(dir.string());
+            return 0;
+        }
+        if (HasFlag(args, "--example")) {
+            WriteExampleReport(dir.string());
             return 0;
         }
         std::filesystem::create_directories(dir);

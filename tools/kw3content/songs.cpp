@@ -422,6 +422,7 @@ void WriteModule(const std::string& path, const song_t& song) {
         case SONG_S3M: bytes = EncodeS3M(m); break;
         case SONG_MOD: bytes = EncodeMOD(m); break;
         case SONG_XM: bytes = EncodeXM(m); break;
+        case SONG_IT: bytes = EncodeIT(m); break;
     }
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(bytes.data()),

@@ -6,7 +6,7 @@
 
 #include "module.h"
 
-enum songformat_t { SONG_S3M, SONG_MOD, SONG_XM };
+enum songformat_t { SONG_S3M, SONG_MOD, SONG_XM, SONG_IT };
 
 struct song_t {
     const char* file;
