@@ -6,7 +6,7 @@ FUZZ_SECONDS ?= 20
 
 .PHONY: all setup setup-show build build-show run test test-unit test-asan fuzz-build fuzz \
         fuzz-smoke bench package test-package video test-video test-window web test-web \
-        serve-web clean
+        serve-web site clean
 
 all: build
 
@@ -65,12 +65,13 @@ test-package: package
 	@scripts/setup.sh package-test
 	@scripts/package-test.sh build-package
 
-# make video [VIDEO=show.mp4] [SCRIPT=input.txt]
+# make video [VIDEO=show.mp4] [SCRIPT=input.txt] [DATA=folder of a built report]
 VIDEO  ?= show.mp4
 SCRIPT ?=
+DATA   ?=
 video: build-show
-	@$(CMAKE) --build build -j $(JOBS) --target kw3sim
-	@scripts/render.sh $(VIDEO) $(SCRIPT)
+	@$(CMAKE) --build build -j $(JOBS) --target kw3sim kw3pack
+	@scripts/render.sh $(if $(DATA),--data "$(DATA)") $(VIDEO) $(SCRIPT)
 
 test-video: build
 	@scripts/render-test.sh
@@ -93,6 +94,12 @@ web: build-show
 # The page in the machine's headless Chromium. SCREENSHOT=FILE.jpg keeps a picture of it.
 test-web: web
 	node tests/web/browser_test.mjs build-web/site build/content . $(SCREENSHOT)
+
+# make site DATA=OUT SITE=DIR: a built report's archives as a static web site in DIR.
+SITE ?=
+site: web
+	@[ -n "$(DATA)" ] && [ -n "$(SITE)" ] || { echo "usage: make site DATA=OUT SITE=DIR" >&2; exit 2; }
+	@scripts/report-site.sh "$(DATA)" "$(SITE)"
 
 # Serves the page on 127.0.0.1 (PORT=8000 by default) for a browser on this machine;
 # ADDRESS=0.0.0.0 lets a phone on the same network in.

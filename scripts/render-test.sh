@@ -83,4 +83,24 @@ done | sort -u | wc -l)
 last=$(ls "$work/whole" | grep '^frame-' | sort | tail -n 1)
 [ "$(ffmpeg -v error -i "$work/whole/$last" -f rawvideo -pix_fmt rgb24 - | tr -d '\376\377' | wc -c)" -eq 0 ] ||
     fail "the last frame ($last) is not white: the run did not end with the fade"
+# A report's archives (--data): the script follows the report's slides and credits, and
+# the run ends with the fade to white after its own, shorter, credits.
+"$root/build/kw3pack" build "$root/examples/coast" "$work/coast" >/dev/null ||
+    fail "the example report did not build"
+slides=$(grep -c '^ *\[\[chapter.slide\]\]' "$root/examples/coast/report.toml")
+PER_SLIDE=1 "$render" --data "$work/coast" --script >"$work/coast.txt"
+steps=$(awk '$3 == "right" || $2 == "up" { print $1 }' "$work/coast.txt")
+[ "$(wc -l <<<"$steps")" -eq "$slides" ] ||
+    fail "the report's script has $(wc -l <<<"$steps") slide steps, not $slides"
+end=$(awk '$3 == "space" { print $1 }' "$work/coast.txt")
+mkdir "$work/coastrun"
+(cd "$work/coast" && KW3_PLAYBACK="$work/coast.txt" KW3_CAPTURE="$work/coastrun" \
+    KW3_CAPTURE_FRAMES="$(awk -v e="$end" 'BEGIN { printf "%d-%d", e * 60, (e + 4) * 60 }')" \
+    "$root/build/kw3sim" -nosound >"$work/coast.log") ||
+    { cat "$work/coast.log" >&2; fail "the report's run failed"; }
+last=$(ls "$work/coastrun" | grep '^frame-' | sort | tail -n 1)
+[ -n "$last" ] || fail "the report's run ended before its key"
+[ "$(ffmpeg -v error -i "$work/coastrun/$last" -f rawvideo -pix_fmt rgb24 - | tr -d '\376\377' | wc -c)" -eq 0 ] ||
+    fail "the report's last frame ($last) is not white"
+if "$render" --data "$work/none" x.mp4 >/dev/null 2>&1; then fail "a missing data folder rendered"; fi
 echo "render-test: passed"

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 
@@ -53,6 +54,12 @@ void RemoveTestFolder(const std::string& path) {
     // records as the failure only once the unwinding is done.
     if (testing::Test::HasFailure() || std::uncaught_exceptions() > 0) {
         std::printf("[   KEPT   ] the failed test's folder: %s\n", path.c_str());
+        std::fflush(stdout);
+        return;
+    }
+    // KW3_KEEP_TEST_FOLDERS=1 keeps a passing test's folder too, to look at what it made.
+    if (const char* keep = std::getenv("KW3_KEEP_TEST_FOLDERS"); keep && *keep && *keep != '0') {
+        std::printf("[   KEPT   ] the test's folder: %s\n", path.c_str());
         std::fflush(stdout);
         return;
     }
