@@ -548,6 +548,12 @@ void RunAndDigest(const fs::path& dataDir, const std::string& script, const fs::
 }
 
 TEST(OwnReport, DefaultShowRebuiltFromItsFolderShowsTheSameFramesButTheNightWalkMarkers) {
+#if defined(__SANITIZE_ADDRESS__)
+    // Two whole shows frame by frame take minutes under the sanitizers and check nothing
+    // about memory that the seven-photograph run and the whole-run test do not; the plain
+    // build compares the frames.
+    GTEST_SKIP() << "a comparison of outputs, run in the build without sanitizers";
+#endif
     if (!fs::exists(BUILD / "kw3.pak") || !fs::exists(BUILD / "kw3.paq"))
         GTEST_SKIP() << "no default archives in the build";
     const testdir_t dir;
