@@ -10,6 +10,9 @@ namespace {
 std::vector<uint8_t> shown;  // the frame last reported, row after row with their padding
 int shownMode = -1;
 int64_t shownSince = -1;
+// What the last comparison found, while the program has not run since.
+enum class known_t { nothing, same, differs };
+known_t known = known_t::nothing;
 
 // Whether two rows are the same, compared a block of words at a time: a still screen is
 // compared whole at every refresh, and the browser's C library compares byte by byte.
@@ -37,11 +40,13 @@ bool FrameChanged(const displaystate_t& d, int* firstRow, int* rowCount) {
     const size_t bytes = pitch * static_cast<size_t>(d.height);
     int first = 0, last = d.height - 1;
     if (shownMode == d.mode && shownSince == d.since_ns && shown.size() == bytes) {
+        if (known == known_t::same) return false;
         const auto same = [&](int row) {
             return SameRow(shown.data() + pitch * static_cast<size_t>(row),
                            d.pixels + pitch * static_cast<size_t>(row), pitch);
         };
         while (first < d.height && same(first)) ++first;
+        known = known_t::same;
         if (first == d.height) return false;
         while (last > first && same(last)) --last;
         std::memcpy(shown.data() + pitch * static_cast<size_t>(first),
@@ -51,6 +56,7 @@ bool FrameChanged(const displaystate_t& d, int* firstRow, int* rowCount) {
         shown.assign(d.pixels, d.pixels + bytes);
         shownMode = d.mode;
         shownSince = d.since_ns;
+        known = known_t::same;
     }
     if (firstRow) *firstRow = first;
     if (rowCount) *rowCount = last - first + 1;
@@ -61,13 +67,21 @@ bool FramePending(const displaystate_t& d) {
     if (!d.graphics || !d.pixels || d.height <= 0 || d.bytesPerScanLine <= 0) return false;
     const size_t bytes = static_cast<size_t>(d.bytesPerScanLine) * static_cast<size_t>(d.height);
     if (shownMode != d.mode || shownSince != d.since_ns || shown.size() != bytes) return true;
-    return !SameRow(shown.data(), d.pixels, bytes);
+    if (known == known_t::nothing) {
+        known = SameRow(shown.data(), d.pixels, bytes) ? known_t::same : known_t::differs;
+    }
+    return known == known_t::differs;
 }
 
 void ForgetFrame() {
     shown.clear();
     shownMode = -1;
     shownSince = -1;
+    known = known_t::nothing;
+}
+
+void NoteProgramRan() {
+    known = known_t::nothing;
 }
 
 }  // namespace machine

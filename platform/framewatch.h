@@ -18,4 +18,9 @@ bool FramePending(const displaystate_t& display);
 // Nothing shown yet: the next FrameChanged is true (a new mode, a reset).
 void ForgetFrame();
 
+// The program ran: its main flow reached a service point, or a handler of its own that the
+// machine called returned. Only the program writes the frame buffer, so until it runs again
+// the last comparison stands, and the next one is answered without reading the frame.
+void NoteProgramRan();
+
 }  // namespace machine

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/dpmi.h"
+#include "platform/framewatch.h"
 #include "platform/pcconfig.h"
 #include "platform/service.h"
 
@@ -80,6 +81,7 @@ void Deliver(int64_t now_ns) {
         regs.ecx = static_cast<uint16_t>(records[i].x);
         regs.edx = static_cast<uint16_t>(records[i].y);
         handler(regs);
+        NoteProgramRan();  // the handler draws the cursor
     }
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/framewatch.h"
 #include "platform/host.h"
 #include "platform/idle.h"
 #include "platform/inputscript.h"
@@ -55,6 +56,8 @@ void ClearBreak() {
 }
 
 void ServicePoint() {
+    // The program ran up to here, and may have drawn.
+    NoteProgramRan();
     host::Advance();
     // A service point reached from inside a hook (the mouse handler waits for the retrace)
     // only lets time pass: interrupts never nest.

@@ -356,6 +356,29 @@ TEST_F(MachineTest, OnlyAChangedFrameIsPresented) {
     EXPECT_EQ(machine::sim::VideoPresents(), 3);
 }
 
+// Between two looks at a still screen the program has to run for anything to change; once
+// it ran, what it drew is seen, by a look that remembers nothing and by one that does.
+TEST_F(MachineTest, AStillScreenIsLookedAtAgainOnlyAfterTheProgramRan) {
+    OpenDisplay(32);
+    machine::sim::RunFor_ns(100'000'000);
+    const machine::displaystate_t& d = machine::CurrentDisplay();
+    EXPECT_FALSE(machine::FramePending(d));
+    vesa->frameBuffer[640 * 4 * 300] = 0x40;  // drawn by the program, then it reaches...
+    machine::NoteProgramRan();                // ...a service point
+    EXPECT_TRUE(machine::FramePending(d));
+    EXPECT_TRUE(machine::FramePending(d)) << "nothing was shown in between";
+    int first = -1, rows = -1;
+    EXPECT_TRUE(machine::FrameChanged(d, &first, &rows));
+    EXPECT_EQ(first, 300);
+    EXPECT_EQ(rows, 1);
+    EXPECT_FALSE(machine::FramePending(d));
+    EXPECT_FALSE(machine::FrameChanged(d));
+    vesa->frameBuffer[640 * 4 * 10] = 0x40;
+    machine::sim::RunFor_ns(20'000'000);  // the refresh after it shows it
+    EXPECT_FALSE(machine::FramePending(d));
+    EXPECT_EQ(machine::sim::VideoPresents(), 2);
+}
+
 // When the host may rest: after a few polls in quick succession that found nothing, and
 // never past what the program polls for. Input, a waiting key or polls spread out by work
 // (a loop drawing frames) keep it busy.
