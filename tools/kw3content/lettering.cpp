@@ -1,5 +1,7 @@
 #include "lettering.h"
 
+#include "textcodes.h"
+
 double Letter(canvas_c& c, fontface_c& f, int sizePx, const std::u32string& text, double x,
               double y, rgb_t colour, bool centre, double halo, rgb_t haloColour,
               double haloAlpha) {
@@ -35,29 +37,7 @@ fitline_t FitLine(canvas_c& c, fontface_c& f, int sizePx, int minPx, const std::
             return fit;
         }
     }
-    throw toowide_c("\"" + Utf8(text) + "\" is wider than the " +
+    throw toowide_c("\"" + U32ToUtf8(text) + "\" is wider than the " +
                     std::to_string(static_cast<int>(maxWidth)) +
                     " pixels there are for it, even at " + std::to_string(minPx) + " px");
-}
-
-std::string Utf8(const std::u32string& text) {
-    std::string out;
-    for (char32_t c : text) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
 }

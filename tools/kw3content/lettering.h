@@ -30,5 +30,3 @@ struct fitline_t {
 fitline_t FitLine(canvas_c& c, fontface_c& f, int sizePx, int minPx, const std::u32string& text,
                   double maxWidth, double halo = 0);
 
-// The text in UTF-8, for messages.
-std::string Utf8(const std::u32string& text);

@@ -3,51 +3,17 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "kw3content/textcodes.h"
+
 namespace {
 
-// Codes 0x7F to 0xFF of code page 437.
-constexpr char16_t kHighCodes[129] = {
-    0x2302,                                                                          // 0x7F
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB,  // 0x80
-    0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,                                  //
-    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6,  // 0x90
-    0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,                                  //
-    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310,  // 0xA0
-    0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,                                  //
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563,  // 0xB0
-    0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,                                  //
-    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554,  // 0xC0
-    0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,                                  //
-    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518,  // 0xD0
-    0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,                                  //
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398,  // 0xE0
-    0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,                                  //
-    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219,  // 0xF0
-    0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,                                  //
-};
+// Code 0x7F of code page 437, the house; the codes above it are the generator's table.
+constexpr char32_t HOUSE = 0x2302;
 
 // The show's pen advance for the space, which has no glyph in the sheet.
 constexpr int SPACE_ADVANCE = 6;
 constexpr int GLYPH_BAND = 20;
 constexpr int GLYPH_COUNT = 101;
-
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 }  // namespace
 
@@ -93,14 +59,16 @@ bool DecodeUtf8(std::string_view utf8, std::u32string& out, std::string& error) 
 
 int Cp437Code(char32_t c) {
     if (c == U'\n' || (c >= 0x20 && c < 0x7F)) return static_cast<int>(c);
-    for (int i = 0; i < 129; ++i)
-        if (kHighCodes[i] == c) return 0x7F + i;
+    if (c == HOUSE) return 0x7F;
+    for (int code = 0x80; code <= 0xFF; ++code)
+        if (Cp437High(static_cast<uint8_t>(code)) == c) return code;
     return -1;
 }
 
 char32_t Cp437Character(uint8_t code) {
     if (code == 0x0A || (code >= 0x20 && code < 0x7F)) return code;
-    if (code >= 0x7F) return kHighCodes[code - 0x7F];
+    if (code == 0x7F) return HOUSE;
+    if (code >= 0x80) return Cp437High(code);
     return 0;
 }
 
