@@ -122,8 +122,9 @@ export function decodePng(buf) {
 export function showTable(sourceDir) {
   const table = fs.readFileSync(path.join(sourceDir, 'report/slidetable.cpp'), 'latin1');
   const files = [...table.matchAll(/\{"([^"]+\.JPG)"/gi)].map((m) => m[1]);
-  const loop = fs.readFileSync(path.join(sourceDir, 'report/showloop.h'), 'latin1');
-  const first = Number(/SHOW_FIRST_SLIDE\s*=\s*(\d+)/.exec(loop)[1]);
+  // The show opens on the last slide of the first chapter.
+  const chapters = fs.readFileSync(path.join(sourceDir, 'report/slides.cpp'), 'latin1');
+  const first = Number(/defaultChapterTable\[[^\]]*\]\s*=\s*\{\s*\d+\s*,\s*(\d+)/.exec(chapters)[1]) - 1;
   const slides = fs.readFileSync(path.join(sourceDir, 'report/slides.h'), 'latin1');
   const x = Number(/SLIDE_PICTURE_X\s*=\s*(\d+)/.exec(slides)[1]);
   const y = Number(/SLIDE_PICTURE_Y\s*=\s*(\d+)/.exec(slides)[1]);
