@@ -49,11 +49,11 @@ inline void Write(const std::filesystem::path& dir, const std::string& manifest 
     fs::create_directories(dir / "music");
     const char* photos[] = {"one.jpg", "two.jpg", "three.jpg"};
     for (int i = 0; i < 3; ++i) {
-        jpegspec_t spec;
-        spec.width = 440;
-        spec.height = 310;
-        spec.seed = static_cast<uint32_t>(i + 1);
-        fixture::WriteFile(dir / "photos" / photos[i], MakeJpeg(spec));
+        jpegspec_t picture;
+        picture.width = 440;
+        picture.height = 310;
+        picture.seed = static_cast<uint32_t>(i + 1);
+        fixture::WriteFile(dir / "photos" / photos[i], MakeJpeg(picture));
     }
     fixture::WriteFile(dir / "music" / "calm.s3m", testmodules::MakeS3M());
     fixture::WriteFile(dir / "music" / "tune.xm", testmodules::MakeMOD());
