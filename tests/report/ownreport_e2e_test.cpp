@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <csetjmp>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -27,9 +26,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 
 #include "support/md5.h"
+#include "support/photos.h"
 #include "support/subprocess.h"
 #include "support/testdir.h"
 #include "tools/kw3content/trackerformats.h"
@@ -59,76 +58,22 @@ void Write(const fs::path& path, const std::vector<uint8_t>& bytes) {
 
 using rgb_t = std::array<uint8_t, 3>;
 
-// An APP1 segment as cameras write it: a little-endian TIFF header, IFD0 with the
-// orientation and a pointer to the Exif IFD, which holds DateTimeOriginal.
-std::string ExifSegment(const std::string& date, int orientation) {
-    std::string t = "Exif";
-    t += std::string(2, '\0');
-    std::string tiff = "II*";
-    auto u16 = [&](unsigned v) {
-        tiff += static_cast<char>(v & 0xFF);
-        tiff += static_cast<char>(v >> 8);
-    };
-    auto u32 = [&](uint32_t v) {
-        u16(v & 0xFFFF);
-        u16(v >> 16);
-    };
-    tiff += '\0';
-    u32(8);
-    u16(2);  // IFD0: orientation, Exif IFD
-    u16(0x0112), u16(3), u32(1), u16(static_cast<unsigned>(orientation)), u16(0);
-    u16(0x8769), u16(4), u32(1), u32(38);
-    u32(0);
-    u16(1);  // Exif IFD at 38: DateTimeOriginal, its text at 56
-    u16(0x9003), u16(2), u32(20), u32(56);
-    u32(0);
-    tiff += date;
-    tiff += '\0';
-    return t + tiff;
-}
-
-// A baseline JPEG painted by colour(x, y), in colour or grey, with an EXIF segment when a
-// date is given.
+// A baseline JPEG painted by colour(x, y), in colour or grey, with a camera's EXIF segment
+// (the orientation and DateTimeOriginal) when a date is given.
 std::vector<uint8_t> Jpeg(int width, int height, bool grey,
                           const std::function<rgb_t(int, int)>& colour, const std::string& date,
                           int orientation = 1) {
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &out, &size);
-    c.image_width = static_cast<JDIMENSION>(width);
-    c.image_height = static_cast<JDIMENSION>(height);
-    c.input_components = grey ? 1 : 3;
-    c.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 90, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    if (!date.empty()) {
-        const std::string exif = ExifSegment(date, orientation);
-        jpeg_write_marker(&c, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(exif.data()),
-                          static_cast<unsigned>(exif.size()));
-    }
-    std::vector<uint8_t> row(static_cast<size_t>(width) * c.input_components);
-    while (c.next_scanline < c.image_height) {
-        const int y = static_cast<int>(c.next_scanline);
-        for (int x = 0; x < width; ++x) {
-            const rgb_t p = colour(x, y);
-            if (grey)
-                row[static_cast<size_t>(x)] = p[0];
-            else
-                std::copy(p.begin(), p.end(), row.begin() + 3 * x);
-        }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&c, rows, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    std::vector<uint8_t> bytes(out, out + size);
-    std::free(out);
-    return bytes;
+    testphotos::jpegmake_t m;
+    m.width = width;
+    m.height = height;
+    m.quality = 90;
+    m.components = grey ? 1 : 3;
+    if (!date.empty())
+        m.exif = testphotos::ExifSegment(testphotos::Tiff(false, orientation, "", date));
+    return testphotos::MakeJpeg(m, [&](double u, double v, uint8_t rgb[3]) {
+        const rgb_t p = colour(static_cast<int>(u * width), static_cast<int>(v * height));
+        std::copy(p.begin(), p.end(), rgb);
+    });
 }
 
 std::function<rgb_t(int, int)> Flat(rgb_t c) {
