@@ -87,6 +87,9 @@ int64_t Step_ns() {
 void SetLimit_ns(int64_t l) {
     limit_ns = l;
 }
+int64_t Limit_ns() {
+    return limit_ns;
+}
 int64_t Now_ns() {
     return virtual_ns;
 }
