@@ -136,7 +136,8 @@ void Shutdown() {
     SeedRandom(static_cast<uint32_t>(GetTime()));
     CloseSound();
     // A capture or recording that could not be written ended the run; it is a failure of
-    // this run like any other.
+    // this run like any other. What the captures still hold is written out first.
+    machine::CompleteSurroundings();
     char module[ERRORLOG_MODULE];
     char message[ERRORLOG_MESSAGE];
     if (machine::TakeSurroundingsFailure(module, sizeof module, message, sizeof message))

@@ -1,5 +1,6 @@
 #include "platform/environment.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 
@@ -18,6 +19,16 @@ void Anchor(setting_t& s, const std::filesystem::path& folder) {
 }
 
 }  // namespace
+
+bool WholeNumber(const char* text, int64_t lo, int64_t hi, int64_t* out) {
+    if (!text || !*text) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(text, &end, 10);
+    if (end == text || *end != 0 || errno != 0 || v < lo || v > hi) return false;
+    *out = v;
+    return true;
+}
 
 const environment_t& Environment() {
     return environment;

@@ -3,6 +3,7 @@
 // what is wrong with a value.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace machine {
@@ -34,6 +35,10 @@ struct environment_t {
     setting_t display;         // DISPLAY, X11's, which SDL reads
     setting_t waylandDisplay;  // WAYLAND_DISPLAY, which SDL reads
 };
+
+// text as a whole number from lo to hi, all of it: "3abc", "" and values past the range
+// (also those past 64 bits) are false, and *out is then left alone.
+bool WholeNumber(const char* text, int64_t lo, int64_t hi, int64_t* out);
 
 // What ReadEnvironment found; every setting unset before it ran.
 const environment_t& Environment();

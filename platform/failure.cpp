@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/service.h"
 
@@ -15,7 +16,21 @@ bool failed = false;
 std::string failedModule;
 std::string failedMessage;
 
+// Filled by static initialisers of other files, hence made on first use.
+std::vector<void (*)()>& Completions() {
+    static std::vector<void (*)()> completions;
+    return completions;
+}
+
 }  // namespace
+
+void AddSurroundingsCompletion(void (*complete)()) {
+    if (complete) Completions().push_back(complete);
+}
+
+void CompleteSurroundings() {
+    for (void (*complete)() : Completions()) complete();
+}
 
 void SurroundingsFailed(const char* module, const char* format, ...) {
     char text[256];

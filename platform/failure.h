@@ -14,4 +14,12 @@ void SurroundingsFailed(const char* module, const char* format, ...)
 // The failure kept, if any, copied into the buffers and forgotten. False when none.
 bool TakeSurroundingsFailure(char* module, int moduleSize, char* message, int messageSize);
 
+// Writers that keep bytes back until the end of the run (the frames still queued, the
+// simulated card's audio.wav) register what writes them out. The program's shutdown calls
+// CompleteSurroundings before it takes the failure, so a file that cannot be completed
+// fails the run like any other write. The files stay open; what comes after is still
+// written at the end.
+void AddSurroundingsCompletion(void (*complete)());
+void CompleteSurroundings();
+
 }  // namespace machine

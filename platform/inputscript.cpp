@@ -1,12 +1,16 @@
 #include "platform/inputscript.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -33,6 +37,11 @@ size_t nextEvent = 0;
 int64_t scriptStart_ns = 0;
 int64_t lastInput_ns = 0;
 FILE* record = nullptr;
+std::string recordPath;
+
+// More than hours of input at the host's fastest mouse; a bigger file is no script (a
+// device such as /dev/zero would fill the memory).
+constexpr size_t kMaxScriptBytes = size_t{64} << 20;
 
 constexpr const char* kButtons[] = {"left", "right", "middle"};
 
@@ -52,13 +61,73 @@ int ParseButton(const std::string& word) {
     return -1;
 }
 
+// The recording cannot be written (a full disk): the run must not pass for one that was
+// recorded. Said once; nothing more is written.
+void RecordingFailed(int err) {
+    std::fclose(record);
+    record = nullptr;
+    SurroundingsFailed("KW3_RECORD", "writing %s failed: %s", recordPath.c_str(),
+                       std::strerror(err));
+}
+
+// Each event is flushed at once, so a failure is seen while the run can still report it.
+void Write(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Write(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const bool ok = std::vfprintf(record, format, args) >= 0 && std::fflush(record) == 0;
+    va_end(args);
+    if (!ok) RecordingFailed(errno);
+}
+
 // Input is stamped with the time of the service point that took it in.
 void Record(const char* event) {
     if (!record) return;
     const int64_t t = lastInput_ns - scriptStart_ns;
-    std::fprintf(record, "%lld.%03lld %s\n", static_cast<long long>(t / 1'000'000'000),
-                 static_cast<long long>(t / 1'000'000 % 1000), event);
-    std::fflush(record);
+    Write("%lld.%03lld %s\n", static_cast<long long>(t / 1'000'000'000),
+          static_cast<long long>(t / 1'000'000 % 1000), event);
+}
+
+// The whole file, or false with a message for the log. A FIFO is read until its writer
+// closes it; a folder or anything larger than a script can be is refused.
+bool ReadScript(const char* path, std::string& text) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        SurroundingsFailed("KW3_PLAYBACK", "cannot read the input script %s: %s", path,
+                           std::strerror(errno));
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        SurroundingsFailed("KW3_PLAYBACK", "the input script %s is a folder", path);
+        return false;
+    }
+    text.clear();
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int err = errno;
+            ::close(fd);
+            SurroundingsFailed("KW3_PLAYBACK", "cannot read the input script %s: %s", path,
+                               std::strerror(err));
+            return false;
+        }
+        if (n == 0) break;
+        if (text.size() + static_cast<size_t>(n) > kMaxScriptBytes) {
+            ::close(fd);
+            SurroundingsFailed("KW3_PLAYBACK",
+                               "the input script %s is larger than %zu MB, the most a script "
+                               "may hold",
+                               path, kMaxScriptBytes >> 20);
+            return false;
+        }
+        text.append(chunk, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return true;
 }
 
 }  // namespace
@@ -186,15 +255,9 @@ int ParseInputScript(const std::string& text, const char* name) {
 }
 
 bool LoadInputScript(const char* path, int* errors) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        std::fprintf(stderr, "kw3: cannot read the input script %s: %s\n", path,
-                     std::strerror(errno));
-        return false;
-    }
-    std::ostringstream text;
-    text << file.rdbuf();
-    const int n = ParseInputScript(text.str(), path);
+    std::string text;
+    if (!ReadScript(path, text)) return false;
+    const int n = ParseInputScript(text, path);
     if (errors) *errors = n;
     return true;
 }
@@ -225,12 +288,18 @@ bool StartRecording(const char* path) {
                            std::strerror(errno));
         return false;
     }
-    std::fprintf(record, "# KW3 Report input, seconds since the start\n");
-    return true;
+    recordPath = path;
+    Write("# KW3 Report input, seconds since the start\n");
+    return record != nullptr;
 }
 
 void StopRecording() {
-    if (record) std::fclose(record);
+    if (record && std::fclose(record) != 0) {
+        const int err = errno;
+        record = nullptr;
+        SurroundingsFailed("KW3_RECORD", "writing %s failed: %s", recordPath.c_str(),
+                           std::strerror(err));
+    }
     record = nullptr;
 }
 

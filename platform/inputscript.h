@@ -29,8 +29,9 @@ void InputMove(int x, int y);
 void InputButton(int button, bool down);  // 0 left, 1 right, 2 middle
 void InputClose();
 
-// Reads a script; false (with a message) when the file cannot be read. Malformed lines are
-// reported and left out; their number is returned in *errors when given.
+// Reads a script; false when the file cannot be read (missing, a folder, larger than
+// 64 MB), which is raised as a failure of the run (module KW3_PLAYBACK). Malformed lines
+// are reported and left out; their number is returned in *errors when given.
 bool LoadInputScript(const char* path, int* errors = nullptr);
 // The same for a script held in memory, named name in messages.
 int ParseInputScript(const std::string& text, const char* name);
@@ -40,7 +41,8 @@ void PlayInputScript(int64_t now_ns);
 // True while the script still holds events.
 bool InputScriptPending();
 
-// Writes every input event to path from now on; false (with a message) when it cannot.
+// Writes every input event to path from now on, each flushed at once; false when it
+// cannot. A write that fails later raises a failure of the run (module KW3_RECORD).
 bool StartRecording(const char* path);
 void StopRecording();
 

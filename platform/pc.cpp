@@ -23,6 +23,13 @@
 #include "platform/vga.h"
 
 namespace machine {
+namespace {
+
+// The last frames are written in the background; the shutdown waits for them.
+[[maybe_unused]] const bool captureCompleted =
+    (AddSurroundingsCompletion([] { FinishCapture(); }), true);
+
+}  // namespace
 
 void BootPc(int64_t start_ns) {
     StartInDataFolder();

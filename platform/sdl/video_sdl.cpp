@@ -30,9 +30,10 @@ std::vector<Uint32> converted;  // 8- and 24-bit modes, which no texture format 
 
 int WindowScale(int w, int h) {
     if (const char* s = Environment().scale.get()) {
-        const int v = std::atoi(s);
-        if (v >= 1 && v <= 16) return v;
-        std::fprintf(stderr, "kw3report: KW3_SCALE wants a whole number from 1 to 16\n");
+        if (int64_t v = 0; WholeNumber(s, 1, 16, &v)) return static_cast<int>(v);
+        std::fprintf(stderr,
+                     "kw3report: KW3_SCALE wants a whole number from 1 to 16; using the "
+                     "largest scale that fits\n");
     }
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;

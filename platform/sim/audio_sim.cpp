@@ -35,41 +35,98 @@ int pullFrames = 1024;  // the block the kit asked for when it opened the output
 bool locked = false;
 
 std::FILE* wav = nullptr;
+std::string wavPath;
 bool wavTried = false;
 int64_t wavFrames = 0;
 
-void PutLE(std::FILE* f, uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) std::fputc(static_cast<int>((v >> (8 * i)) & 0xFF), f);
+constexpr int kFrameBytes = sim::audio::kChannels * 2;
+// A RIFF header counts its bytes in 32 bits: about 6 h 45 min of sound.
+constexpr int64_t kMaxWavFrames = (int64_t{0xFFFFFFFF} - 36) / kFrameBytes;
+// After KW3_SIM_LIMIT the program still shuts down (the music fades, the exit text): the
+// limit must leave that much room in the file.
+constexpr int64_t kShutdownRoom_s = 300;
+constexpr int64_t kMaxCaptureLimit_s = kMaxWavFrames / sim::audio::kRate_hz - kShutdownRoom_s;
+
+void PutLE(uint8_t* at, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) at[i] = static_cast<uint8_t>((v >> (8 * i)) & 0xFF);
 }
 
-void WriteWavHeader(uint32_t dataBytes) {
-    std::fseek(wav, 0, SEEK_SET);
-    std::fwrite("RIFF", 1, 4, wav);
-    PutLE(wav, 36 + dataBytes, 4);
-    std::fwrite("WAVEfmt ", 1, 8, wav);
-    PutLE(wav, 16, 4);
-    PutLE(wav, 1, 2);
-    PutLE(wav, sim::audio::kChannels, 2);
-    PutLE(wav, sim::audio::kRate_hz, 4);
-    PutLE(wav, sim::audio::kRate_hz * sim::audio::kChannels * 2, 4);
-    PutLE(wav, sim::audio::kChannels * 2, 2);
-    PutLE(wav, 16, 2);
-    std::fwrite("data", 1, 4, wav);
-    PutLE(wav, dataBytes, 4);
+// False with errno set. Leaves the file position at the end of the data.
+bool WriteWavHeader(int64_t frames) {
+    const auto dataBytes = static_cast<uint32_t>(frames * kFrameBytes);
+    uint8_t h[44];
+    std::memcpy(h, "RIFF", 4);
+    PutLE(h + 4, 36 + dataBytes, 4);
+    std::memcpy(h + 8, "WAVEfmt ", 8);
+    PutLE(h + 16, 16, 4);
+    PutLE(h + 20, 1, 2);
+    PutLE(h + 22, sim::audio::kChannels, 2);
+    PutLE(h + 24, sim::audio::kRate_hz, 4);
+    PutLE(h + 28, sim::audio::kRate_hz * kFrameBytes, 4);
+    PutLE(h + 32, kFrameBytes, 2);
+    PutLE(h + 34, 16, 2);
+    std::memcpy(h + 36, "data", 4);
+    PutLE(h + 40, dataBytes, 4);
+    return std::fseek(wav, 0, SEEK_SET) == 0 && std::fwrite(h, 1, sizeof h, wav) == sizeof h &&
+           std::fseek(wav, 0, SEEK_END) == 0 && std::fflush(wav) == 0;
 }
+
+// One message; nothing more is written.
+void WavFailed(int err) {
+    std::fclose(wav);
+    wav = nullptr;
+    SurroundingsFailed("KW3_CAPTURE", "writing %s failed: %s", wavPath.c_str(), std::strerror(err));
+}
+
+// The header made to count what has been written, and the file closed. False (failure
+// raised) when that cannot be written.
+bool CloseWav() {
+    if (!wav) return true;
+    if (!WriteWavHeader(wavFrames)) {
+        WavFailed(errno);
+        return false;
+    }
+    const bool closed = std::fclose(wav) == 0;
+    const int err = errno;
+    wav = nullptr;
+    if (!closed) {
+        SurroundingsFailed("KW3_CAPTURE", "writing %s failed: %s", wavPath.c_str(),
+                           std::strerror(err));
+    }
+    return closed;
+}
+
+// Before the program takes its failure: what has been rendered is on disk and the header
+// counts it, so a full disk shows in the log. The end of the run appends what follows
+// (nothing, once the sound is closed and the clock stands).
+void CompleteWav() {
+    if (wav && !WriteWavHeader(wavFrames)) WavFailed(errno);
+}
+
+[[maybe_unused]] const bool completed = (AddSurroundingsCompletion(CompleteWav), true);
 
 void OpenCapture() {
     wavTried = true;
     const char* dir = Environment().capture.get();
     if (!dir) return;
-    const std::string path = std::string(dir) + "/audio.wav";
-    wav = std::fopen(path.c_str(), "wb");
+    wavPath = std::string(dir) + "/audio.wav";
+    // Refused before the run rather than cut short or wrapped at the end of it.
+    if (sim::Limit_ns() / 1'000'000'000 > kMaxCaptureLimit_s) {
+        SurroundingsFailed("KW3_CAPTURE",
+                           "audio.wav holds %lld s of sound: KW3_SIM_LIMIT=%lld must be at most "
+                           "%lld",
+                           static_cast<long long>(kMaxWavFrames / sim::audio::kRate_hz),
+                           static_cast<long long>(sim::Limit_ns() / 1'000'000'000),
+                           static_cast<long long>(kMaxCaptureLimit_s));
+        return;
+    }
+    wav = std::fopen(wavPath.c_str(), "wb");
     if (!wav) {
-        SurroundingsFailed("KW3_CAPTURE", "cannot write %s: %s", path.c_str(),
+        SurroundingsFailed("KW3_CAPTURE", "cannot write %s: %s", wavPath.c_str(),
                            std::strerror(errno));
         return;
     }
-    WriteWavHeader(0);
+    if (!WriteWavHeader(0)) WavFailed(errno);
 }
 
 void Store(const int16_t* samples, int64_t frames) {
@@ -90,9 +147,19 @@ void Store(const int16_t* samples, int64_t frames) {
                         sizeof(int16_t) * static_cast<size_t>(n * sim::audio::kChannels));
         }
         if (wav) {
-            std::fwrite(samples, sizeof(int16_t), static_cast<size_t>(n * sim::audio::kChannels),
-                        wav);
-            wavFrames += n;
+            // What the header cannot count is not written: the run fails instead.
+            const int64_t fit = std::min(n, kMaxWavFrames - wavFrames);
+            const auto count = static_cast<size_t>(fit * sim::audio::kChannels);
+            if (std::fwrite(samples, sizeof(int16_t), count, wav) != count) {
+                WavFailed(errno);
+            } else {
+                wavFrames += fit;
+                if (fit < n && CloseWav()) {
+                    SurroundingsFailed(
+                        "KW3_CAPTURE", "%s is full: a WAV holds %lld s of sound", wavPath.c_str(),
+                        static_cast<long long>(kMaxWavFrames / sim::audio::kRate_hz));
+                }
+            }
         }
         rendered += n;
         samples += n * sim::audio::kChannels;
@@ -217,10 +284,13 @@ void SetKeep(int64_t frames) {
 
 void Finish() {
     Catch();
-    if (!wav) return;
-    WriteWavHeader(static_cast<uint32_t>(wavFrames * kChannels * 2));
-    std::fclose(wav);
-    wav = nullptr;
+    // The log has been printed by now; a failure here can only be said here.
+    if (!CloseWav()) {
+        char module[32];
+        char message[256];
+        if (TakeSurroundingsFailure(module, sizeof module, message, sizeof message))
+            std::fprintf(stderr, "kw3sim: %s: %s\n", module, message);
+    }
 }
 
 }  // namespace sim::audio

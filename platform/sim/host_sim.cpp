@@ -34,10 +34,7 @@ int64_t EnvNumber(const setting_t& setting, const char* name, int64_t fallback, 
                   int64_t hi, const char* unit) {
     const char* text = setting.get();
     if (!text) return fallback;
-    char* end = nullptr;
-    errno = 0;
-    const long long v = std::strtoll(text, &end, 10);
-    if (end != text && *end == 0 && errno == 0 && v >= lo && v <= hi) return v;
+    if (int64_t v = 0; WholeNumber(text, lo, hi, &v)) return v;
     std::fprintf(stderr, "kw3sim: %s wants a whole number of %s from %lld to %lld; using %lld\n",
                  name, unit, static_cast<long long>(lo), static_cast<long long>(hi),
                  static_cast<long long>(fallback));
@@ -89,6 +86,9 @@ int64_t Step_ns() {
 }
 void SetLimit_ns(int64_t l) {
     limit_ns = l;
+}
+int64_t Limit_ns() {
+    return limit_ns;
 }
 int64_t Now_ns() {
     return virtual_ns;

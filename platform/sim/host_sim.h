@@ -13,6 +13,7 @@ int64_t Step_ns();
 // After this much virtual time since boot (or the last Reset) the PC raises the DOS break,
 // so that no run can hang (default 900 s; KW3_SIM_LIMIT in seconds).
 void SetLimit_ns(int64_t limit_ns);
+int64_t Limit_ns();
 
 // Virtual time since boot. It never goes back, also not at Reset (platform/sim/stage.h).
 int64_t Now_ns();

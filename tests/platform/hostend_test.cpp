@@ -24,7 +24,7 @@ TEST(SimSignals, InterruptAndTerminateEndTheRunThroughShutdown) {
         // The show waits for the posing time, an hour; the signal comes a second in.
         const runresult_t r = RunProgram(
             "timeout", std::string("--preserve-status -s ") + signal + " 1 '" + KW3SIM_PATH + "'",
-            dir, "KW3_CAPTURE=" + dir + "/cap KW3_CAPTURE_FRAMES=0 KW3_SIM_LIMIT=100000");
+            dir, "KW3_CAPTURE=" + dir + "/cap KW3_CAPTURE_FRAMES=0 KW3_SIM_LIMIT=20000");
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_EQ(r.out.rfind("VORN-KW3-REPORT 1.2\n", 0), 0u) << r.out;
         EXPECT_NE(r.out.find("have a nice, healthy dos.\n"), std::string::npos) << r.out;

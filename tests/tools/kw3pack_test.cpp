@@ -1,6 +1,7 @@
 #ifdef KW3_HAS_KW3PACK
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -221,6 +222,96 @@ TEST_F(Kw3pack, ExtractKeepsTheMemberTheShowReads) {
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.err.find("the last"), std::string::npos) << r.err;
     EXPECT_EQ(fixture::ReadFile("q/A.TXT"), bytes_t{2});
+}
+
+// A KPAQ name in lower case is one the show never finds: it asks for the upper-cased name.
+// Whatever the order, extract writes the member the show's own reader serves.
+TEST_F(Kw3pack, ExtractOfNamesDifferingInCaseWritesWhatTheShowReads) {
+    struct Case {
+        std::vector<fixture::kpaqmember_t> members;
+        bytes_t expected;  // what the show reads and extract writes as MOUSE.TGA
+    };
+    const Case cases[] = {
+        {{{"MOUSE.TGA", {1}}, {"mouse.tga", {2}}}, {1}},
+        {{{"mouse.tga", {2}}, {"MOUSE.TGA", {1}}}, {1}},
+        {{{"MOUSE.TGA", {1}}, {"Mouse.Tga", {2}}, {"MOUSE.TGA", {3}}, {"mouse.tga", {4}}}, {3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.members.front().name + " first, " + std::to_string(c.members.size()));
+        fixture::WriteFile("kw3.paq", fixture::Kpaq(c.members));
+        fs::remove_all("x");
+        const run_t r = Pack("extract kw3.paq x");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find("more than once"), std::string::npos) << r.err;
+
+        ResetErrorLog();
+        OpenPaqArchive();
+        std::unique_ptr<binfile> shown(OpenAsset("mouse.tga"));
+        ASSERT_TRUE(shown);
+        bytes_t read(1);
+        ASSERT_EQ(shown->read(read.data(), 1), 1);
+        shown.reset();
+        ClosePaqArchive();
+        paqPresent = 0;
+        EXPECT_EQ(read, c.expected);
+
+        std::vector<std::string> written;
+        for (const auto& e : fs::directory_iterator("x")) written.push_back(e.path().filename());
+        EXPECT_EQ(written, std::vector<std::string>{"MOUSE.TGA"});
+        EXPECT_EQ(fixture::ReadFile("x/MOUSE.TGA"), c.expected);
+    }
+    // Where the show finds none of them, the last is kept and the message says so.
+    fixture::WriteFile("lower.paq", fixture::Kpaq({{"a.txt", {1}}, {"A.txt", {2}}}));
+    const run_t r = Pack("extract lower.paq y");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("reads none of them"), std::string::npos) << r.err;
+    EXPECT_EQ(fixture::ReadFile("y/A.txt"), bytes_t{2});
+    EXPECT_FALSE(fs::exists("y/a.txt"));
+}
+
+// open() of a FIFO waits for a writer: create used to hang there for ever.
+TEST_F(Kw3pack, AFifoIsRefusedWithoutWaitingForAWriter) {
+    ASSERT_EQ(::mkfifo("fifo", 0666), 0);
+    ASSERT_EQ(::mkfifo("fifo.pak", 0666), 0);
+    ASSERT_EQ(::mkfifo("fifo.paq", 0666), 0);
+    struct Case {
+        const char* args;
+        int status;
+    };
+    const Case cases[] = {
+        {"create f.pak in/readme.txt fifo", 2},
+        {"create f.paq in/readme.txt fifo", 2},
+        {"create f.pak fifo in/readme.txt", 2},
+        {"list fifo.pak", 1},
+        {"verify fifo.paq", 1},
+        {"extract fifo.paq x", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const run_t r = Pack(c.args, "timeout 10");
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find("fifo"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("is not a regular file"), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(fs::exists("f.pak"));
+    EXPECT_FALSE(fs::exists("f.paq"));
+    EXPECT_EQ(HiddenFiles("."), 0);
+}
+
+// The temporary file beside the archive is named after it: an archive name near the
+// file system's limit must still be a name the archive can take.
+TEST_F(Kw3pack, CreateTakesArchiveNamesUpToTheLimit) {
+    for (const size_t length : {size_t{240}, size_t{255}}) {
+        for (const char* ext : {".pak", ".paq"}) {
+            const std::string name = std::string(length - 4, 'n') + ext;
+            SCOPED_TRACE(std::to_string(length) + ext);
+            const run_t r = Pack("create " + name + " in/readme.txt in/noise.bin");
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(Pack("verify " + name).status, 0);
+            EXPECT_EQ(HiddenFiles("."), 0);
+            fs::remove(name);
+        }
+    }
 }
 
 TEST_F(Kw3pack, NamesFromADamagedArchiveArePrintedEscaped) {

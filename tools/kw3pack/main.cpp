@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -249,10 +250,16 @@ class outfile_t {
     }
 
   private:
+    // The final name is cut where the whole would not fit in a name of the folder's file
+    // system: a final name near the limit must not make its temporary one too long.
     std::string FreshName() {
         static unsigned counter = 0;
-        return "." + final + ".kw3pack-" + std::to_string(::getpid()) + "-" +
-               std::to_string(++counter);
+        const std::string tail =
+            ".kw3pack-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+        const long limit = ::fpathconf(dir, _PC_NAME_MAX);
+        const size_t max = limit > 0 ? static_cast<size_t>(limit) : size_t{NAME_MAX};
+        const size_t room = max > tail.size() + 1 ? max - tail.size() - 1 : 0;
+        return "." + final.substr(0, room) + tail;
     }
 
     int dir = AT_FDCWD;
@@ -301,13 +308,18 @@ class infile_t {
             usage = true;
             return "is a folder; give the files to pack, not the folder";
         }
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        // Opened without waiting: a FIFO would otherwise block the open until a writer
+        // came, and is refused below like any other file that is not regular.
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) return "cannot be read: " + Errno();
         if (::fstat(fd, &st) != 0) return "cannot be read: " + Errno();
         if (!S_ISREG(st.st_mode)) {
             usage = true;
             return "is not a regular file";
         }
+        if (const int fl = ::fcntl(fd, F_GETFL);
+            fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) < 0)
+            return "cannot be read: " + Errno();
         if (st.st_size > INT32_MAX) return "larger than 2 GB; an archive cannot hold it";
         size = static_cast<uint64_t>(st.st_size);
         return {};
@@ -762,28 +774,56 @@ int OpenParents(int dirfd, const std::vector<std::string>& parts, std::string& w
     return fd;
 }
 
-// The members the show would serve: PAK looks names up regardless of case and takes the
-// first match, KPAQ takes the last entry of a name.
+// Whether the show's KPAQ reader can find the member at all: it upper-cases the name it is
+// asked for, drops any path in front of it, and compares the rest exactly.
+bool KpaqReadable(const std::string& name) {
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || c == ':' || c == '\\' || c == '/';
+    });
+}
+
+// Of members whose names differ only in case (one file in a folder the show reads, where
+// every open ignores case), the one the show serves: PAK looks names up regardless of case
+// and takes the first match, KPAQ takes the last entry of the exact upper-case name. A
+// KPAQ name the show cannot find loses to one it can; where it can find none, the last.
 std::vector<bool> ServedMembers(const reader_t& reader, const std::string& path) {
-    std::vector<bool> served(reader.members.size(), true);
-    std::map<std::string, size_t> chosen;
+    std::vector<bool> served(reader.members.size(), false);
+    std::map<std::string, std::vector<size_t>> groups;
+    std::vector<std::string> order;
     for (size_t i = 0; i < reader.members.size(); ++i) {
         std::string key = reader.members[i].name;
         for (char& c : key) {
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
             if (c == '/') c = '\\';
         }
-        auto [it, fresh] = chosen.emplace(key, i);
-        if (fresh) continue;
-        const bool keepFirst = reader.format == format_t::PAK;
-        const size_t dropped = keepFirst ? i : it->second;
-        served[dropped] = false;
-        if (!keepFirst) it->second = i;
+        std::vector<size_t>& group = groups[key];
+        if (group.empty()) order.push_back(key);
+        group.push_back(i);
+    }
+    for (const std::string& key : order) {
+        const std::vector<size_t>& group = groups[key];
+        size_t chosen = group.front();
+        const char* which = "the first, which the show reads";
+        if (reader.format == format_t::KPAQ) {
+            chosen = group.back();
+            which = "the last, which the show reads";
+            const auto readable = std::find_if(group.rbegin(), group.rend(), [&](size_t i) {
+                return KpaqReadable(reader.members[i].name);
+            });
+            if (readable == group.rend()) {
+                which = "the last; the show reads none of them";
+            } else if (*readable != group.back()) {
+                chosen = *readable;
+                which = "the last in upper case, which the show reads";
+            }
+        }
+        served[chosen] = true;
+        if (group.size() == 1) continue;
         std::fprintf(stderr,
                      "kw3pack: %s: member \"%s\" appears more than once (case ignored); "
-                     "extracting the %s, which the show reads\n",
-                     Printable(path).c_str(), Printable(reader.members[i].name).c_str(),
-                     keepFirst ? "first" : "last");
+                     "extracting %s\n",
+                     Printable(path).c_str(), Printable(reader.members[chosen].name).c_str(),
+                     which);
     }
     return served;
 }
