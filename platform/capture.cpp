@@ -12,6 +12,7 @@
 #include <fstream>
 #include <utility>
 
+#include "platform/boot.h"
 #include "platform/failure.h"
 
 namespace machine {
@@ -148,6 +149,19 @@ size_t FrameBytes(const displaystate_t& d) {
 // fast producer waits instead of filling memory with frames.
 constexpr size_t QUEUED_PER_WORKER = 2;
 
+// A worker's job, with memory running out taken as the end of the run: no exception may
+// leave a worker's thread, and the program's thread ends the run at its next service point.
+template <typename job_f>
+bool Caught(job_f job) {
+    try {
+        return job();
+    } catch (...) {
+        if (!LackOfMemory(std::current_exception())) throw;
+        OutOfMemory("KW3_CAPTURE");
+        return false;
+    }
+}
+
 size_t WorkerCount() {
     const unsigned cores = std::thread::hardware_concurrency();
     return std::clamp<size_t>(cores > 1 ? cores - 1 : 1, 1, 4);
@@ -236,7 +250,7 @@ void framewriter_c::Work() {
             changed.notify_all();  // room in the queue
             const bool skip = failed;
             guard.unlock();
-            if (!skip) ok = Encode(job);
+            if (!skip) ok = Caught([&] { return Encode(job); });
             guard.lock();
             unfinished.erase(job.seq);
             const auto w = waiting.find(job.seq);
@@ -250,7 +264,7 @@ void framewriter_c::Work() {
         for (const job_t& link : links) {
             if (!ok || failed) break;
             guard.unlock();
-            ok = Link(link);
+            ok = Caught([&] { return Link(link); });
             guard.lock();
         }
         if (!ok) failed = true;

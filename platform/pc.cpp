@@ -61,6 +61,7 @@ void ResetPc(int64_t start_ns) {
     SetCaptureFrames(nullptr);
     CloseRawCapture();
     TakeSurroundingsFailure(nullptr, 0, nullptr, 0);
+    TakeOutOfMemory(nullptr, 0);
     ResetInput(start_ns);
     ClearBreak();
 }
