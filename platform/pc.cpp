@@ -25,7 +25,7 @@
 namespace machine {
 
 void BootPc(int64_t start_ns) {
-    StartInDataFolder();
+    UseDataFolder();
     const environment_t& env = Environment();
     HookRefresh();
     HookClocks();
