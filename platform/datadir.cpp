@@ -121,7 +121,12 @@ void UseDataFolder() {
     std::string dir = ProgramDataFolder();
     // The current folder is looked in first anyway.
     if (!ec && !dir.empty() && fs::equivalent(dir, here, ec)) dir.clear();
-    SetFallbackFolder(dir);
+    // A folder with an archive of its own is a show of its own: its archives' members beat
+    // the data folder's plain files, which then stand in only for a missing archive.
+    if (HoldsArchive("."))
+        SetFallbackFolder(dir, {"kw3.pak", "kw3.paq"});
+    else
+        SetFallbackFolder(dir);
 }
 
 }  // namespace machine

@@ -21,8 +21,9 @@ std::string ProgramIconFile();
 // folder tried. Null past the last.
 const char* ArchiveFolderSearched(int index);
 
-// Makes ProgramDataFolder() the fallback of every file the program reads: a file the
-// current folder lacks, a plain file or an archive, is read from there. Says so on the
+// Makes ProgramDataFolder() the fallback of the files the program reads: a file the current
+// folder lacks, a plain file or an archive, is read from there; where the current folder
+// holds an archive of its own, only a missing archive is. Says so on the
 // console's error stream when KW3_DATADIR names no folder that can be read.
 void UseDataFolder();
 

@@ -19,6 +19,16 @@ namespace {
 constexpr size_t kConsoleKept = 16 * 1024;
 std::string consoleText;
 std::string fallbackFolder;
+std::vector<std::string> fallbackNames;
+
+bool FallsBack(const char* name) {
+    if (fallbackFolder.empty() || name[0] == '/') return false;
+    if (fallbackNames.empty()) return true;
+    for (const std::string& n : fallbackNames) {
+        if (::strcasecmp(n.c_str(), name) == 0) return true;
+    }
+    return false;
+}
 
 // DOS names know no case: the file in the folder whose name equals the last part of name
 // without regard to case (the first in byte order when there are several), or "" for none.
@@ -104,7 +114,7 @@ int DosOpen(const char* name, int flags) {
     int fd = OpenExisting(name, oflags);
     // Reading only: a file the current folder lacks comes from the fallback folder.
     const bool reading = (oflags & (O_WRONLY | O_RDWR | O_CREAT)) == 0;
-    if (fd < 0 && errno == ENOENT && reading && name[0] != '/' && !fallbackFolder.empty()) {
+    if (fd < 0 && errno == ENOENT && reading && FallsBack(name)) {
         fd = OpenExisting((fallbackFolder + "/" + name).c_str(), oflags);
     }
     return fd < 0 ? -1 : fd;
@@ -118,8 +128,9 @@ bool DosFileReadable(const char* name) {
     return true;
 }
 
-void SetFallbackFolder(const std::string& folder) {
+void SetFallbackFolder(const std::string& folder, const std::vector<std::string>& names) {
     fallbackFolder = folder;
+    fallbackNames = names;
 }
 
 int DosRead(int handle, void* destination, int count) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace machine {
 
@@ -41,8 +42,8 @@ int DosChsize(int handle, int32_t size);
 bool DosFileReadable(const char* name);
 
 // The folder a relative name is read from when the current folder has no file of its name
-// (the program's data folder, platform/datadir.h); empty: none. Writing and creating
-// always stay in the current folder.
-void SetFallbackFolder(const std::string& folder);
+// (the program's data folder, platform/datadir.h); empty: none. With names, only those
+// (in any case) are; without, every name. Writing and creating stay in the current folder.
+void SetFallbackFolder(const std::string& folder, const std::vector<std::string>& names = {});
 
 }  // namespace machine

@@ -81,6 +81,12 @@ TEST_F(DataFolder, EachFileComesFromTheCurrentFolderFirst) {
              ASSERT_TRUE(CopyShowArchives(data.string()));
          },
          2, "\"mouse tga load failed!\""},
+        {"archives here, a plain file of an asset's name there",
+         [&](const fs::path& here, const fs::path& data) {
+             ASSERT_TRUE(CopyShowArchives(here.string()));
+             garbage(data / "MOUSE.TGA");
+         },
+         0, ""},
         {"upper-case archives here",
          [&](const fs::path& here, const fs::path& data) {
              fs::copy_file(built / "kw3.pak", here / "KW3.PAK");
