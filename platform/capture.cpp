@@ -94,6 +94,25 @@ void FrameToRgb(const displaystate_t& d, std::vector<uint8_t>& rgb) {
     }
 }
 
+// libpng's failures end in a jump back into WritePng; one for want of memory is no write
+// error but the end of the run. Per thread: the workers write side by side.
+thread_local bool pngLackedMemory = false;
+
+// "Out of memory", or zlib's "insufficient memory" as libpng passes it on; it may come as a
+// warning first and end in another error.
+void NoteLackOfMemory(png_const_charp message) {
+    if (message && std::strstr(message, "memory")) pngLackedMemory = true;
+}
+
+[[noreturn]] void PngError(png_structp png, png_const_charp message) {
+    NoteLackOfMemory(message);
+    png_longjmp(png, 1);
+}
+
+void PngWarning(png_structp, png_const_charp message) {
+    NoteLackOfMemory(message);
+}
+
 bool WritePng(const std::string& path, const uint8_t* rgb, int width, int height) {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {
@@ -101,9 +120,12 @@ bool WritePng(const std::string& path, const uint8_t* rgb, int width, int height
                            std::strerror(errno));
         return false;
     }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    pngLackedMemory = false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     bool ok = png && info;
+    // Neither is made without memory.
+    if (!ok) pngLackedMemory = true;
     if (ok && setjmp(png_jmpbuf(png)) == 0) {
         png_init_io(png, file);
         // Frames are many and alike; speed matters more than size. One fixed filter instead
@@ -125,7 +147,11 @@ bool WritePng(const std::string& path, const uint8_t* rgb, int width, int height
     }
     png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
     if (std::fclose(file) != 0) ok = false;
-    if (!ok) SurroundingsFailed("KW3_CAPTURE", "writing %s failed", path.c_str());
+    if (!ok && pngLackedMemory) {
+        OutOfMemory("KW3_CAPTURE");
+    } else if (!ok) {
+        SurroundingsFailed("KW3_CAPTURE", "writing %s failed", path.c_str());
+    }
     return ok;
 }
 

@@ -24,12 +24,14 @@ printf '0.5 move 320 240\n0.6 down left\n0.7 up left\n1.5 close\n' >"$work/repor
 one() {
     local name=$1 limit=$2 program=$3 script=$4
     shift 4
-    local dir="$work/$name-$limit"
+    local dir="$work/$name-$limit" extra=()
+    # Frames saved as PNG: worker threads, libpng and zlib want memory of their own.
+    [ "$name" = sim-capture ] && extra=(KW3_CAPTURE=cap KW3_CAPTURE_FRAMES=60-90)
     mkdir -p "$dir" && cd "$dir" || return
     (
         ulimit -v "$limit"
         exec env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null \
-            KW3_SIM_LIMIT=30 KW3_PLAYBACK="$script" \
+            KW3_SIM_LIMIT=30 KW3_PLAYBACK="$script" "${extra[@]}" \
             timeout -s KILL 60 "$program" "$@"
     ) >out.txt 2>err.txt
     local status=$?
@@ -59,6 +61,7 @@ anchor=1000000
 for limit in $(seq "$from" "$step" "$to") "$anchor"; do
     echo "sim-nosound $limit $sim $work/sim.txt -nosound -amdrulez"
     echo "sim-sound $limit $sim $work/sim.txt -amdrulez"
+    echo "sim-capture $limit $sim $work/sim.txt -nosound"
     echo "report-nosound $limit $report $work/report.txt -nosound -amdrulez"
     echo "report-sound $limit $report $work/report.txt -amdrulez"
 done | xargs -P "$jobs" -L 1 bash -c 'one "$@"' _ | sort -k 1,1 -k 2,2n >"$work/verdicts.txt"
@@ -74,7 +77,7 @@ fi
 # nothing but start-up failures. (Near the top of the range a run may still fall short:
 # each thread's malloc arena reserves address space, and when the threads take theirs
 # varies from run to run.)
-for name in sim-nosound sim-sound report-nosound report-sound; do
+for name in sim-nosound sim-sound sim-capture report-nosound report-sound; do
     if ! grep -q -E "^$name $anchor status-0 ?\$" "$work/verdicts.txt"; then
         echo "memorylimit: $name did not finish normally at $anchor KB" >&2
         failed=1
