@@ -12,6 +12,8 @@
 #include "platform/machine.h"
 #include "platform/service.h"
 #include "support/pc_fixture.h"
+#include "support/subprocess.h"
+#include "support/testdir.h"
 
 namespace {
 
@@ -107,6 +109,23 @@ TEST_F(OutOfMemoryTest, TheBreakWithoutAHandlerEndsWithStatusThree) {
     machine::TakeOutOfMemory(nullptr, 0);
     machine::ClearBreak();
     machine::KeepMemoryReserve();
+}
+
+// Memory that runs out inside the program's own call (the host serving a mode set): nobody
+// catches it, and the run still ends through the program's shutdown, with its log and text.
+TEST(OutOfMemoryRun, AnUncaughtBadAllocEndsTheRunWithTheFatalEntry) {
+    const testdir_t folder;
+    const std::string dir = folder.path();
+    if (!CopyShowArchives(dir)) GTEST_SKIP() << "the default content is not built";
+    const runresult_t r =
+        RunProgram(KW3SIM_PATH, "-nosound", dir, "KW3_SIM_STAGE=intnomem=4F02 KW3_SIM_LIMIT=5");
+    EXPECT_EQ(r.status, 3) << r.out << r.err;
+    EXPECT_EQ(r.out.rfind("The following errors/warnings occured:\n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("FATAL  : \"out of memory\" in module \"main\"\nVORN-KW3-REPORT 1.2\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("have a nice, healthy dos.\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.find("terminate called"), std::string::npos) << r.err;
 }
 
 }  // namespace
