@@ -142,6 +142,8 @@ void Shutdown() {
     char message[ERRORLOG_MESSAGE];
     if (machine::TakeSurroundingsFailure(module, sizeof module, message, sizeof message))
         ReportError(ERR_FAILURE, module, "%s", message);
+    if (machine::TakeOutOfMemory(module, sizeof module))
+        ReportError(ERR_FATAL, module, "out of memory");
     PrintErrorLog();
     PrintExitText();
     machine::Exit(MaxErrorLevel());

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <utility>
 
+#include "platform/boot.h"
 #include "platform/failure.h"
 
 namespace machine {
@@ -93,6 +94,25 @@ void FrameToRgb(const displaystate_t& d, std::vector<uint8_t>& rgb) {
     }
 }
 
+// libpng's failures end in a jump back into WritePng; one for want of memory is no write
+// error but the end of the run. Per thread: the workers write side by side.
+thread_local bool pngLackedMemory = false;
+
+// "Out of memory", or zlib's "insufficient memory" as libpng passes it on; it may come as a
+// warning first and end in another error.
+void NoteLackOfMemory(png_const_charp message) {
+    if (message && std::strstr(message, "memory")) pngLackedMemory = true;
+}
+
+[[noreturn]] void PngError(png_structp png, png_const_charp message) {
+    NoteLackOfMemory(message);
+    png_longjmp(png, 1);
+}
+
+void PngWarning(png_structp, png_const_charp message) {
+    NoteLackOfMemory(message);
+}
+
 bool WritePng(const std::string& path, const uint8_t* rgb, int width, int height) {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {
@@ -100,9 +120,12 @@ bool WritePng(const std::string& path, const uint8_t* rgb, int width, int height
                            std::strerror(errno));
         return false;
     }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    pngLackedMemory = false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     bool ok = png && info;
+    // Neither is made without memory.
+    if (!ok) pngLackedMemory = true;
     if (ok && setjmp(png_jmpbuf(png)) == 0) {
         png_init_io(png, file);
         // Frames are many and alike; speed matters more than size. One fixed filter instead
@@ -124,7 +147,11 @@ bool WritePng(const std::string& path, const uint8_t* rgb, int width, int height
     }
     png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
     if (std::fclose(file) != 0) ok = false;
-    if (!ok) SurroundingsFailed("KW3_CAPTURE", "writing %s failed", path.c_str());
+    if (!ok && pngLackedMemory) {
+        OutOfMemory("KW3_CAPTURE");
+    } else if (!ok) {
+        SurroundingsFailed("KW3_CAPTURE", "writing %s failed", path.c_str());
+    }
     return ok;
 }
 
@@ -147,6 +174,19 @@ size_t FrameBytes(const displaystate_t& d) {
 // Jobs waiting beyond the running ones: enough to ride out a slow write, few enough that a
 // fast producer waits instead of filling memory with frames.
 constexpr size_t QUEUED_PER_WORKER = 2;
+
+// A worker's job, with memory running out taken as the end of the run: no exception may
+// leave a worker's thread, and the program's thread ends the run at its next service point.
+template <typename job_f>
+bool Caught(job_f job) {
+    try {
+        return job();
+    } catch (...) {
+        if (!LackOfMemory(std::current_exception())) throw;
+        OutOfMemory("KW3_CAPTURE");
+        return false;
+    }
+}
 
 size_t WorkerCount() {
     const unsigned cores = std::thread::hardware_concurrency();
@@ -236,7 +276,7 @@ void framewriter_c::Work() {
             changed.notify_all();  // room in the queue
             const bool skip = failed;
             guard.unlock();
-            if (!skip) ok = Encode(job);
+            if (!skip) ok = Caught([&] { return Encode(job); });
             guard.lock();
             unfinished.erase(job.seq);
             const auto w = waiting.find(job.seq);
@@ -250,7 +290,7 @@ void framewriter_c::Work() {
         for (const job_t& link : links) {
             if (!ok || failed) break;
             guard.unlock();
-            ok = Link(link);
+            ok = Caught([&] { return Link(link); });
             guard.lock();
         }
         if (!ok) failed = true;

@@ -1,7 +1,7 @@
 #include "platform/datadir.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/dosfiles.h"
 #include "platform/environment.h"
 
 // The installed data root (share/) as configured, and the same seen from the installed
@@ -31,8 +32,22 @@ bool Exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
+// As the program opens them: in any case, and only a regular file counts.
 bool HoldsArchive(const std::string& dir) {
-    return Exists(dir + "/kw3.pak") || Exists(dir + "/kw3.paq");
+    return DosFileReadable((dir + "/kw3.pak").c_str()) ||
+           DosFileReadable((dir + "/kw3.paq").c_str());
+}
+
+// A KW3_DATADIR the user named but that cannot serve: said once, at start, and the show
+// goes on with the current folder alone.
+void CheckNamedFolder(const std::string& dir) {
+    DIR* folder = ::opendir(dir.c_str());
+    if (!folder) {
+        std::fprintf(stderr, "kw3: KW3_DATADIR: cannot read the folder %s: %s\n", dir.c_str(),
+                     std::strerror(errno));
+        return;
+    }
+    ::closedir(folder);
 }
 
 std::string ExecutableFolder() {
@@ -45,7 +60,7 @@ std::string Normal(const std::string& path) {
     return fs::path(path).lexically_normal().string();
 }
 
-// The folders StartInDataFolder looked in for the archives, the start folder first.
+// The folders UseDataFolder looked in for the archives, the start folder first.
 std::vector<std::string> searched;
 
 }  // namespace
@@ -93,21 +108,25 @@ std::string ProgramIconFile() {
     return Exists(installed) ? installed : std::string();
 }
 
-void StartInDataFolder() {
+void UseDataFolder() {
     std::error_code ec;
     const fs::path here = fs::current_path(ec);
     searched.assign(1, ec ? std::string(".") : here.string());
-    if (HoldsArchive(".")) return;
+    if (const setting_t& forced = Environment().dataDir; forced.set && !forced.value.empty())
+        CheckNamedFolder(forced.value);
     for (const std::string& folder : DataFolderCandidates()) {
         if (std::find(searched.begin(), searched.end(), folder) == searched.end())
             searched.push_back(folder);
     }
-    const std::string dir = ProgramDataFolder();
-    if (dir.empty() || !HoldsArchive(dir) || ec) return;
-    AnchorPaths(here.string());
-    if (::chdir(dir.c_str()) != 0) {
-        std::fprintf(stderr, "kw3: cannot change into %s: %s\n", dir.c_str(), std::strerror(errno));
-    }
+    std::string dir = ProgramDataFolder();
+    // The current folder is looked in first anyway.
+    if (!ec && !dir.empty() && fs::equivalent(dir, here, ec)) dir.clear();
+    // A folder with an archive of its own is a show of its own: its archives' members beat
+    // the data folder's plain files, which then stand in only for a missing archive.
+    if (HoldsArchive("."))
+        SetFallbackFolder(dir, {"kw3.pak", "kw3.paq"});
+    else
+        SetFallbackFolder(dir);
 }
 
 }  // namespace machine

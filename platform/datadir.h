@@ -1,6 +1,7 @@
 // Where the program's own files are when the user starts it somewhere else. A DOS launcher
-// changed into the program's folder before starting it; the emulated DOS does the same
-// where the current folder holds neither archive, so an installed show runs from any folder.
+// changed into the program's folder before starting it; the emulated DOS, file by file,
+// reads from that folder what the current folder lacks, so an installed show runs from any
+// folder and a file beside the user still wins.
 #pragma once
 
 #include <string>
@@ -16,13 +17,14 @@ std::string ProgramDataFolder();
 // The window icon: the build tree's painted icon, else the installed one. Empty if none.
 std::string ProgramIconFile();
 
-// The folders the archives were looked for in at start: the start folder, then (where it
-// held neither archive) each data folder tried. Null past the last.
+// The folders the archives were looked for in at start: the start folder, then each data
+// folder tried. Null past the last.
 const char* ArchiveFolderSearched(int index);
 
-// Changes into ProgramDataFolder() unless the current folder holds kw3.pak or kw3.paq.
-// The surroundings' file names (capture, scripts; platform/environment.h) are made absolute
-// first, so they still name the files the user meant.
-void StartInDataFolder();
+// Makes ProgramDataFolder() the fallback of the files the program reads: a file the current
+// folder lacks, a plain file or an archive, is read from there; where the current folder
+// holds an archive of its own, only a missing archive is. Says so on the
+// console's error stream when KW3_DATADIR names no folder that can be read.
+void UseDataFolder();
 
 }  // namespace machine

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/failure.h"
 #include "platform/host.h"
 #include "platform/inputscript.h"
 #include "platform/keyboard.h"
@@ -39,7 +40,9 @@ int CommandTail(char* buffer, int size) {
     return n;
 }
 
-void SetExitHook(exithook_t hook) { exitHook = hook; }
+void SetExitHook(exithook_t hook) {
+    exitHook = hook;
+}
 
 void Exit(int status) {
     if (exitHook) exitHook(status);
@@ -57,7 +60,8 @@ void Int23() {
     if (breakHandler) {
         breakHandler();
     } else {
-        Exit(0);
+        // DOS's own break ends with status 0; a run whose memory ran out has failed.
+        Exit(MemoryRanOut() ? 3 : 0);
     }
 }
 

@@ -18,6 +18,17 @@ namespace {
 // The console as a host may show it again: its last kConsoleKept bytes.
 constexpr size_t kConsoleKept = 16 * 1024;
 std::string consoleText;
+std::string fallbackFolder;
+std::vector<std::string> fallbackNames;
+
+bool FallsBack(const char* name) {
+    if (fallbackFolder.empty() || name[0] == '/') return false;
+    if (fallbackNames.empty()) return true;
+    for (const std::string& n : fallbackNames) {
+        if (::strcasecmp(n.c_str(), name) == 0) return true;
+    }
+    return false;
+}
 
 // DOS names know no case: the file in the folder whose name equals the last part of name
 // without regard to case (the first in byte order when there are several), or "" for none.
@@ -57,6 +68,19 @@ int OpenRegular(const char* name, int oflags) {
     return fd;
 }
 
+// The name as given first; only when no file has it, the same name in another case. A
+// created file takes the name as given. errno tells why when the result is negative.
+int OpenExisting(const char* name, int oflags) {
+    int fd = OpenRegular(name, oflags & ~O_CREAT);
+    if (fd < 0 && errno == ENOENT) {
+        const std::string other = FindWithoutCase(name);
+        if (!other.empty()) fd = OpenRegular(other.c_str(), oflags & ~O_CREAT);
+        if (fd < 0 && other.empty() && (oflags & O_CREAT)) fd = OpenRegular(name, oflags);
+        if (fd < 0 && other.empty() && !(oflags & O_CREAT)) errno = ENOENT;
+    }
+    return fd;
+}
+
 }  // namespace
 
 void ConsoleWrite(const char* text, int length) {
@@ -87,14 +111,26 @@ int DosOpen(const char* name, int flags) {
         if (::lstat(name, &st) == 0 || !FindWithoutCase(name).empty()) return -1;
         return OpenRegular(name, oflags);
     }
-    // The name as given first; only when no file has it, the same name in another case.
-    int fd = OpenRegular(name, oflags & ~O_CREAT);
-    if (fd < 0 && errno == ENOENT) {
-        const std::string other = FindWithoutCase(name);
-        if (!other.empty()) fd = OpenRegular(other.c_str(), oflags & ~O_CREAT);
-        if (fd < 0 && other.empty() && (oflags & O_CREAT)) fd = OpenRegular(name, oflags);
+    int fd = OpenExisting(name, oflags);
+    // Reading only: a file the current folder lacks comes from the fallback folder.
+    const bool reading = (oflags & (O_WRONLY | O_RDWR | O_CREAT)) == 0;
+    if (fd < 0 && errno == ENOENT && reading && FallsBack(name)) {
+        fd = OpenExisting((fallbackFolder + "/" + name).c_str(), oflags);
     }
     return fd < 0 ? -1 : fd;
+}
+
+bool DosFileReadable(const char* name) {
+    if (!name) return false;
+    const int fd = OpenExisting(name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+void SetFallbackFolder(const std::string& folder, const std::vector<std::string>& names) {
+    fallbackFolder = folder;
+    fallbackNames = names;
 }
 
 int DosRead(int handle, void* destination, int count) {

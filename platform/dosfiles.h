@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace machine {
 
@@ -26,11 +28,22 @@ enum : int {
 enum : int { DOS_SEEK_SET = 0, DOS_SEEK_CUR = 1, DOS_SEEK_END = 2 };
 
 // Each returns a negative value on failure, as the C library's DOS calls do.
+// A name is matched without regard to case, and only regular files count. A relative name
+// that the current folder does not hold is read from the fallback folder, if one is set.
 int DosOpen(const char* name, int flags);
 int DosRead(int handle, void* destination, int count);
 int DosWrite(int handle, const void* source, int count);
 int32_t DosLseek(int handle, int32_t offset, int whence);
 int DosClose(int handle);
 int DosChsize(int handle, int32_t size);
+
+// Whether a regular file of this name (in any case) can be read; the fallback folder is not
+// looked in.
+bool DosFileReadable(const char* name);
+
+// The folder a relative name is read from when the current folder has no file of its name
+// (the program's data folder, platform/datadir.h); empty: none. With names, only those
+// (in any case) are; without, every name. Writing and creating stay in the current folder.
+void SetFallbackFolder(const std::string& folder, const std::vector<std::string>& names = {});
 
 }  // namespace machine

@@ -1,6 +1,7 @@
 #include "platform/dpmi.h"
 
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "platform/mousedrv.h"
@@ -80,6 +81,12 @@ int DpmiSimulateRealModeInterrupt(int vector, realregs_t* regs) {
     if (PcConfig().interruptRefusedAx >= 0 &&
         AX(*regs) == static_cast<uint16_t>(PcConfig().interruptRefusedAx)) {
         return -1;
+    }
+    // Memory that runs out while the host serves the call (a mode set opens a window and
+    // its frame buffer): thrown from inside the program's own call, not at a service point.
+    if (PcConfig().interruptNoMemoryAx >= 0 &&
+        AX(*regs) == static_cast<uint16_t>(PcConfig().interruptNoMemoryAx)) {
+        throw std::bad_alloc();
     }
     switch (vector) {
         case 0x10: Int10(*regs); return 0;

@@ -1,7 +1,9 @@
 #include "platform/failure.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -21,6 +23,14 @@ std::vector<void (*)()>& Completions() {
     static std::vector<void (*)()> completions;
     return completions;
 }
+
+// Plain malloc, not new: no constructor, and nothing the new handler could want back.
+constexpr size_t kMemoryReserve = 1 << 20;
+std::atomic<void*> reserve{nullptr};
+
+// Fixed room: reporting must not allocate.
+std::atomic<bool> outOfMemory{false};
+char outOfMemoryModule[32];
 
 }  // namespace
 
@@ -56,6 +66,38 @@ bool TakeSurroundingsFailure(char* module, int moduleSize, char* message, int me
         std::snprintf(module, static_cast<size_t>(moduleSize), "%s", failedModule.c_str());
     if (message && messageSize > 0)
         std::snprintf(message, static_cast<size_t>(messageSize), "%s", failedMessage.c_str());
+    return true;
+}
+
+void KeepMemoryReserve() {
+    if (!reserve.load()) {
+        void* block = std::malloc(kMemoryReserve);
+        void* none = nullptr;
+        if (block && !reserve.compare_exchange_strong(none, block)) std::free(block);
+    }
+}
+
+void OutOfMemory(const char* module) {
+    std::free(reserve.exchange(nullptr));
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!outOfMemory.load()) {
+            std::snprintf(outOfMemoryModule, sizeof outOfMemoryModule, "%s", module ? module : "");
+            outOfMemory.store(true);
+        }
+    }
+    RaiseBreak();
+}
+
+bool MemoryRanOut() {
+    return outOfMemory.load();
+}
+
+bool TakeOutOfMemory(char* module, int moduleSize) {
+    std::lock_guard<std::mutex> guard(lock);
+    if (!outOfMemory.exchange(false)) return false;
+    if (module && moduleSize > 0)
+        std::snprintf(module, static_cast<size_t>(moduleSize), "%s", outOfMemoryModule);
     return true;
 }
 

@@ -22,4 +22,17 @@ bool TakeSurroundingsFailure(char* module, int moduleSize, char* message, int me
 void AddSurroundingsCompletion(void (*complete)());
 void CompleteSurroundings();
 
+// Memory ran out (module names where, e.g. "main" or "KW3_CAPTURE"): the run cannot go on.
+// Gives the emergency reserve back, so the shutdown has room to print its log, keeps the
+// first such report and raises the break; the program puts it into its log as a fatal
+// entry, "out of memory", and its exit status becomes 3. Any thread may call it.
+void OutOfMemory(const char* module);
+// Whether memory ran out in this run (the report not yet taken).
+bool MemoryRanOut();
+// The module of the out-of-memory report, if any, copied into the buffer and forgotten.
+bool TakeOutOfMemory(char* module, int moduleSize);
+
+// What the shutdown is given back when memory runs out. Kept from boot on.
+void KeepMemoryReserve();
+
 }  // namespace machine

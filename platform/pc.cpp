@@ -32,7 +32,7 @@ namespace {
 }  // namespace
 
 void BootPc(int64_t start_ns) {
-    StartInDataFolder();
+    UseDataFolder();
     const environment_t& env = Environment();
     HookRefresh();
     HookClocks();
@@ -68,6 +68,7 @@ void ResetPc(int64_t start_ns) {
     SetCaptureFrames(nullptr);
     CloseRawCapture();
     TakeSurroundingsFailure(nullptr, 0, nullptr, 0);
+    TakeOutOfMemory(nullptr, 0);
     ResetInput(start_ns);
     ClearBreak();
 }

@@ -6,8 +6,8 @@
 
 namespace machine {
 
-// Called by Boot once the host is up. Starts in the data folder where the current folder
-// holds no archive, then reads KW3_PLAYBACK, KW3_RECORD, KW3_CAPTURE and KW3_CAPTURE_RAW.
+// Called by Boot once the host is up. Puts the data folder behind the current folder, then
+// reads KW3_PLAYBACK, KW3_RECORD, KW3_CAPTURE and KW3_CAPTURE_RAW.
 void BootPc(int64_t start_ns);
 
 // Every device back to its power-on state and the default answers; the program's clocks

@@ -31,6 +31,7 @@ struct pcconfig_t {
     bool mapRefused = false;         // 0800h
     bool unmapRefused = false;       // 0801h
     int interruptRefusedAx = -1;     // 0300h cannot issue an interrupt with this AX (-1: none)
+    int interruptNoMemoryAx = -1;    // the host runs out of memory serving it (std::bad_alloc)
 
     // VESA BIOS
     uint16_t vbeVersion = 0x0200;

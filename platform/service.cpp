@@ -4,7 +4,9 @@
 #include <atomic>
 #include <vector>
 
+#include "platform/boot.h"
 #include "platform/dos.h"
+#include "platform/failure.h"
 #include "platform/framewatch.h"
 #include "platform/host.h"
 #include "platform/idle.h"
@@ -70,10 +72,21 @@ void ServicePoint() {
     if (!serviced || now - lastService_ns >= kServiceInterval_ns) {
         serviced = true;
         lastService_ns = now;
-        // The script first: input the host takes in next is recorded with this time.
-        PlayInputScript(now);
-        host::Pump();
-        for (const auto& entry : Hooks()) entry.hook(now);
+        // Memory that runs out inside the PC (a frame copy, a capture's thread) is caught
+        // here, where the program expects an interrupt: the devices' own state unwinds, and
+        // the break it raises ends the run through the program's shutdown path below.
+        try {
+            // The script first: input the host takes in next is recorded with this time.
+            PlayInputScript(now);
+            host::Pump();
+            for (const auto& entry : Hooks()) entry.hook(now);
+        } catch (...) {
+            if (!LackOfMemory(std::current_exception())) {
+                inService = false;
+                throw;
+            }
+            OutOfMemory("main");
+        }
     }
     inService = false;
     // A program that only polls lets the host rest, as DOS idle calls did.

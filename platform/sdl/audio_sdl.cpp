@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include "platform/hostaudio.h"
+#include "platform/sdl/video_sdl.h"
 
 namespace machine::hostaudio {
 namespace {
@@ -40,7 +41,10 @@ bool OpenAudio(int rate_hz, int channels, int bits, int frames, audiopull_t pull
     if (!pull || rate_hz <= 0 || (channels != 1 && channels != 2) || (bits != 8 && bits != 16))
         return false;
     QuietAlsa();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        sdlhost::EndIfOutOfMemory("SDL");
+        return false;
+    }
     SDL_AudioSpec want{};
     want.freq = rate_hz;
     want.format = bits == 16 ? AUDIO_S16SYS : AUDIO_U8;
@@ -51,6 +55,7 @@ bool OpenAudio(int rate_hz, int channels, int bits, int frames, audiopull_t pull
     // SDL converts when the device differs, so the kit always sees the format it asked for.
     device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
     if (device == 0) {
+        sdlhost::EndIfOutOfMemory("SDL");
         puller = nullptr;
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/environment.h"
+#include "platform/failure.h"
 #include "platform/hostvideo.h"
 #include "platform/sdl/icon_sdl.h"
 #include "platform/sdl/video_sdl.h"
@@ -74,6 +75,7 @@ bool StartVideo() {
     videoFailed = true;  // one message, however many modes are tried
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "kw3report: no display found: %s\n", SDL_GetError());
+        sdlhost::EndIfOutOfMemory("SDL");
         return false;
     }
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -118,6 +120,7 @@ bool OpenWindow(int w, int h) {
                               w * scale, h * scale, flags);
     if (!window) {
         std::fprintf(stderr, "kw3report: cannot open a window: %s\n", SDL_GetError());
+        sdlhost::EndIfOutOfMemory("SDL");
         return false;
     }
     sdlhost::SetWindowIcon(window);
@@ -125,6 +128,7 @@ bool OpenWindow(int w, int h) {
     if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer) {
         std::fprintf(stderr, "kw3report: cannot draw into the window: %s\n", SDL_GetError());
+        sdlhost::EndIfOutOfMemory("SDL");
         SDL_DestroyWindow(window);
         window = nullptr;
         return false;
@@ -172,6 +176,7 @@ bool VideoOpen(const displaystate_t& d) {
         textureHeight = d.height;
         if (!texture) {
             std::fprintf(stderr, "kw3report: no texture: %s\n", SDL_GetError());
+            sdlhost::EndIfOutOfMemory("SDL");
             return false;
         }
     }
@@ -247,6 +252,20 @@ void ShutdownVideo() {
     host::VideoClose();
     if (videoReady) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     videoReady = false;
+}
+
+void EndIfOutOfMemory(const char* module) {
+    // SDL_OutOfMemory's text, and a thread whose stack could not be mapped. SDL often hides
+    // the cause behind a later one ("Couldn't find matching render driver"): a system that
+    // cannot even lend the room of two screens for a moment is out of memory too.
+    const char* error = SDL_GetError();
+    bool lacking = error && (std::strstr(error, "Out of memory") || std::strstr(error, "thread"));
+    if (!lacking) {
+        void* probe = std::malloc(size_t{2} * 640 * 480 * 4);
+        lacking = !probe;
+        std::free(probe);
+    }
+    if (lacking) OutOfMemory(module);
 }
 
 }  // namespace sdlhost

@@ -12,4 +12,9 @@ bool HandleWindowEvent(const SDL_Event& event);
 // Closes the window and the video subsystem at exit.
 void ShutdownVideo();
 
+// After a failed SDL call: when SDL's error is the system refusing memory or a thread, the
+// run cannot go on (machine::OutOfMemory, from module); anything else is a missing device,
+// and the caller goes on as without it.
+void EndIfOutOfMemory(const char* module);
+
 }  // namespace machine::sdlhost

@@ -146,6 +146,8 @@ bool ApplyItem(const std::string& item, bool* customModes) {
         pc.dosFreeParagraphs = static_cast<int>(v);
     } else if (key == "intfail") {
         pc.interruptRefusedAx = word;
+    } else if (key == "intnomem") {
+        pc.interruptNoMemoryAx = word;
     } else if (key == "version") {
         pc.vbeVersion = word;
     } else if (key == "vbe00") {

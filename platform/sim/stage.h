@@ -11,6 +11,7 @@
 //   nounmap          DPMI 0801h (unmap) refused
 //   dosmem=N         only N paragraphs of conventional memory free for DPMI 0100h
 //   intfail=HEX      DPMI 0300h cannot issue an interrupt called with this AX (e.g. 4F01)
+//   intnomem=HEX     the host runs out of memory (std::bad_alloc) serving 0300h with this AX
 //   vbe12            a VBE 1.2 BIOS: version 0102h, no mode offers a linear frame buffer
 //   version=HEX      the VbeVersion that 4F00h reports
 //   sig=TEXT         the signature that 4F00h writes (up to 4 characters)
