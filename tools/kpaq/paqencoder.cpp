@@ -4,6 +4,15 @@
 #include <cstring>
 #include <queue>
 
+// The parse's sums four at a time where the processor has AVX2, chosen as it runs: the
+// program is built for any x86-64.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define KPAQ_AVX2 1
+#include <immintrin.h>
+#else
+#define KPAQ_AVX2 0
+#endif
+
 #include "io/endian.h"
 #include "io/kpaq.h"
 
@@ -95,8 +104,9 @@ std::vector<uint8_t> MatchLengths(const uint8_t* data, int32_t size) {
 
 // The cost of a place that cannot be reached, and the price of a symbol that must not be
 // used: no sum of real prices comes near it (a 256 MB member of the dearest symbols stays
-// below 2^40), and two of them with a rank below them still fit in 64 bits.
-constexpr uint64_t UNREACHABLE = uint64_t{1} << 54;
+// below 2^40), and two of them with a rank below them stay below 2^63, so that a signed
+// comparison orders them as well.
+constexpr uint64_t UNREACHABLE = uint64_t{1} << 53;
 constexpr uint64_t FORBIDDEN = UNREACHABLE;
 
 // The parse compares keys: a cost above eight bits that rank the step, so that the least
@@ -154,11 +164,13 @@ struct member_t {
     const uint8_t* data;
     int32_t size;
     std::vector<uint8_t> matchLength;
+    bool wide;  // the parse sums with AVX2
 };
 
 // The least of keys[l] + best[l] for l from `from` to `to`, in four independent chains.
-uint64_t LeastKey(const uint64_t* keys, const uint64_t* best, int32_t from, int32_t to,
-                  uint64_t least) {
+// Every key and cost stays below 2^63, so the wide kernel's signed compare gives the same.
+[[gnu::always_inline]] inline uint64_t LeastKey(const uint64_t* keys, const uint64_t* best,
+                                                int32_t from, int32_t to, uint64_t least) {
     uint64_t a = least, b = least, c = least, d = least;
     int32_t l = from;
     for (; l + 3 <= to; l += 4) {
@@ -171,12 +183,46 @@ uint64_t LeastKey(const uint64_t* keys, const uint64_t* best, int32_t from, int3
     return std::min(std::min(a, b), std::min(c, d));
 }
 
+#if KPAQ_AVX2
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i Sum4(const uint64_t* keys,
+                                                                const uint64_t* best) {
+    return _mm256_add_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(keys)),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(best)));
+}
+
+// The same, four candidates a compare in two chains. Not inlined by itself: ParseAvx2
+// takes it in, where the processor's AVX2 is known to be there.
+[[gnu::target("avx2")]] uint64_t LeastKeyAvx2(const uint64_t* keys, const uint64_t* best,
+                                              int32_t from, int32_t to, uint64_t least) {
+    __m256i a = _mm256_set1_epi64x(static_cast<long long>(least)), b = a;
+    int32_t l = from;
+    for (; l + 7 <= to; l += 8) {
+        const __m256i x = Sum4(keys + l, best + l), y = Sum4(keys + l + 4, best + l + 4);
+        a = _mm256_blendv_epi8(a, x, _mm256_cmpgt_epi64(a, x));
+        b = _mm256_blendv_epi8(b, y, _mm256_cmpgt_epi64(b, y));
+    }
+    if (l + 3 <= to) {
+        const __m256i x = Sum4(keys + l, best + l);
+        a = _mm256_blendv_epi8(a, x, _mm256_cmpgt_epi64(a, x));
+        l += 4;
+    }
+    a = _mm256_blendv_epi8(a, b, _mm256_cmpgt_epi64(a, b));
+    alignas(32) uint64_t lanes[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), a);
+    uint64_t r = std::min(std::min(lanes[0], lanes[1]), std::min(lanes[2], lanes[3]));
+    for (; l <= to; ++l) r = std::min(r, keys[l] + best[l]);
+    return r;
+}
+#endif
+
 // The cheapest sequence of literals, runs and matches under the prices, found backwards
 // from the end into steps (a byte per position; only those a parse from the start lands on
 // matter). The cheapest cost from each place is needed only as far ahead as the longest
 // step, so it lives in a ring twice over: the costs ahead of any position then lie side by
 // side. A FORBIDDEN symbol is never chosen; false when the data cannot be parsed without one.
-bool Parse(const member_t& m, const prices_t& prices, std::vector<uint8_t>& steps) {
+template <uint64_t (*Least)(const uint64_t*, const uint64_t*, int32_t, int32_t, uint64_t)>
+[[gnu::always_inline]] inline bool ParseWith(const member_t& m, const prices_t& prices,
+                                             std::vector<uint8_t>& steps) {
     constexpr int32_t RING = 128;
     static_assert(RING > KPAQ_MAX_LENGTH && (RING & (RING - 1)) == 0);
     // Costs shifted up to make room for the rank, which the sum then takes from the key.
@@ -198,15 +244,42 @@ bool Parse(const member_t& m, const prices_t& prices, std::vector<uint8_t>& step
         // Where both can be taken, then whichever goes on further.
         const int32_t both = std::min(run, match);
         if (both >= KPAQ_MIN_LENGTH)
-            key = LeastKey(prices.Either(b) - KPAQ_MIN_LENGTH, best, KPAQ_MIN_LENGTH, both, key);
+            key = Least(prices.Either(b) - KPAQ_MIN_LENGTH, best, KPAQ_MIN_LENGTH, both, key);
         const int32_t from = std::max(both + 1, KPAQ_MIN_LENGTH);
-        if (run >= from) key = LeastKey(prices.Runs(b) - KPAQ_MIN_LENGTH, best, from, run, key);
-        if (match >= from) key = LeastKey(matches, best, from, match, key);
+        if (run >= from) key = Least(prices.Runs(b) - KPAQ_MIN_LENGTH, best, from, run, key);
+        if (match >= from) key = Least(matches, best, from, match, key);
         const uint64_t cost = std::min(key >> RANK_BITS, UNREACHABLE);
         ahead[j & (RING - 1)] = ahead[(j & (RING - 1)) + RING] = cost << RANK_BITS;
         steps[static_cast<size_t>(j)] = StepOfRank(key & RANK_MASK);
     }
     return ahead[0] >> RANK_BITS < UNREACHABLE;
+}
+
+#if KPAQ_AVX2
+// Everything the parse calls inlined into a function built for AVX2, the kernel included.
+[[gnu::target("avx2"), gnu::flatten]] bool ParseAvx2(const member_t& m, const prices_t& prices,
+                                                     std::vector<uint8_t>& steps) {
+    return ParseWith<LeastKeyAvx2>(m, prices, steps);
+}
+#endif
+
+bool Parse(const member_t& m, const prices_t& prices, std::vector<uint8_t>& steps) {
+#if KPAQ_AVX2
+    if (m.wide) return ParseAvx2(m, prices, steps);
+#endif
+    return ParseWith<LeastKey>(m, prices, steps);
+}
+
+bool HasAvx2() {
+#if KPAQ_AVX2
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+#else
+    return false;
+#endif
 }
 
 struct tree_t {
@@ -443,10 +516,16 @@ void DropRare(const member_t& m, result_t& spare, result_t& best) {
 
 }  // namespace
 
-bool EncodeMember(const uint8_t* data, int32_t size, std::vector<uint8_t>& out) {
+const char* KpaqFastestKernel() {
+    return HasAvx2() ? "avx2" : "plain";
+}
+
+bool EncodeMember(const uint8_t* data, int32_t size, std::vector<uint8_t>& out,
+                  kpaqkernel_t kernel) {
     out.clear();
     if (!data || size <= 0) return false;
-    const member_t m{data, size, MatchLengths(data, size)};
+    const member_t m{data, size, MatchLengths(data, size),
+                     kernel == kpaqkernel_t::FASTEST && HasAvx2()};
     // The pricing settles in a slightly different place for each table price; the
     // smaller is kept.
     result_t best, spare;
