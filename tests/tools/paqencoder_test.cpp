@@ -52,9 +52,9 @@ bytes_t Cat(bytes_t a, const bytes_t& b) {
     return a;
 }
 
-bytes_t Encode(const bytes_t& content) {
+bytes_t Encode(const bytes_t& content, kpaqkernel_t kernel = kpaqkernel_t::FASTEST) {
     bytes_t coded;
-    EncodeMember(content.data(), static_cast<int32_t>(content.size()), coded);
+    EncodeMember(content.data(), static_cast<int32_t>(content.size()), coded, kernel);
     return coded;
 }
 
@@ -105,6 +105,28 @@ TEST(EncodeMember, SameContentSameBytes) {
     u.join();
     EXPECT_EQ(onThread, first);
     EXPECT_EQ(other, Encode(b));
+}
+
+// The wide kernel's sums and compares choose the same steps as the plain one's, so every
+// processor makes the same member. Where the processor has no AVX2 both are the plain one.
+TEST(EncodeMember, BothKernelsMakeTheSameBytes) {
+    struct Case {
+        const char* what;
+        bytes_t content;
+    };
+    const Case cases[] = {
+        {"runs around the longest step", RunsAroundTheLimits()},
+        {"a repetition", Repetition(100000)},
+        {"noise, then a run", Cat(Noise(5000, 4), bytes_t(20000, 9))},
+        {"short matches among noise", Cat(Noise(3000, 5), Cat(Noise(2000, 6), Noise(3000, 5)))},
+    };
+    SCOPED_TRACE(KpaqFastestKernel());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bytes_t plain = Encode(c.content, kpaqkernel_t::PLAIN);
+        ASSERT_FALSE(plain.empty());
+        EXPECT_EQ(Encode(c.content, kpaqkernel_t::FASTEST), plain);
+    }
 }
 
 }  // namespace
