@@ -332,7 +332,8 @@ struct encoding_t {
 // both see the same load of a shared machine; the fastest round of each counts. A member
 // the encoder leaves as it is counts its own size, as kw3pack stores it. Every KPAQ member
 // made is decoded back and compared.
-encoding_t Encode(const std::vector<const bytes_t*>& inputs, int rounds) {
+encoding_t Encode(const std::vector<const bytes_t*>& inputs, int rounds,
+                  kpaqkernel_t kernel = kpaqkernel_t::FASTEST) {
     encoding_t e;
     for (const bytes_t* c : inputs) {
         e.input += c->size();
@@ -347,7 +348,7 @@ encoding_t Encode(const std::vector<const bytes_t*>& inputs, int rounds) {
             coded = bytes_t{};
             size_t base = heap::Watch();
             double start = CpuSeconds();
-            const bool packed = EncodeMember(c->data(), size, coded);
+            const bool packed = EncodeMember(c->data(), size, coded, kernel);
             k += CpuSeconds() - start;
             if (c->size() == e.largest) e.kpaqPeak = heap::PeakSince(base);
             e.kpaqBytes += packed ? coded.size() : c->size();
@@ -418,10 +419,11 @@ void PrintEncoding(const char* label, const encoding_t& e, bool speedBound) {
 
 void PrintEncodings() {
     std::printf(
-        "\nKPAQ encode against zlib -9 on the same content, same run (CPU time, fastest round;"
-        "\nbounds: at least %.0f MB/s on modules and made-up inputs, at most %.0f B of heap per"
+        "\nKPAQ encode (%s kernel) against zlib -9 on the same content, same run (CPU time,"
+        "\nfastest round; \"plain\": the plain kernel on the line above's input; bounds:"
+        "\nat least %.0f MB/s on modules and made-up inputs, at most %.0f B of heap per"
         "\ninput byte on inputs of at least %zu MB)\n",
-        ENCODE_AT_LEAST_MB_S, HEAP_AT_MOST_PER_BYTE, HEAP_BOUND_FROM >> 20);
+        KpaqFastestKernel(), ENCODE_AT_LEAST_MB_S, HEAP_AT_MOST_PER_BYTE, HEAP_BOUND_FROM >> 20);
     std::printf("  %-10s %6s %6s %6s %6s %7s %6s %6s %6s %6s %s\n", "input", "MB", "kpaq", "zlib",
                 "time", "largest", "peak", "kpaq", "zlib", "size", "bound");
     std::printf("  %-10s %6s %6s %6s %6s %7s %6s %6s %6s %6s\n", "", "", "MB/s", "MB/s", "", "MB",
@@ -432,13 +434,20 @@ void PrintEncodings() {
         std::vector<const bytes_t*> inputs;
         for (const member_t& m : s.members) inputs.push_back(&m.content);
         PrintEncoding(s.label, Encode(inputs, 3), which == 1);
+        // The plain kernel, which processors without AVX2 run, where it matters most.
+        if (which == 1 && std::strcmp(KpaqFastestKernel(), "plain") != 0)
+            PrintEncoding("  plain", Encode(inputs, 3, kpaqkernel_t::PLAIN), true);
     }
     const struct {
         const char* label;
         bytes_t content;
     } madeUp[] = {
         {"run", Run(10 << 20)}, {"repetition", Repetition(4 << 20)}, {"noise", Noise(4 << 20, 1)}};
-    for (const auto& m : madeUp) PrintEncoding(m.label, Encode({&m.content}, 1), true);
+    for (const auto& m : madeUp) {
+        PrintEncoding(m.label, Encode({&m.content}, 1), true);
+        if (&m == madeUp && std::strcmp(KpaqFastestKernel(), "plain") != 0)
+            PrintEncoding("  plain", Encode({&m.content}, 1, kpaqkernel_t::PLAIN), true);
+    }
     std::printf(
         "  (time: KPAQ's over zlib's; peak: KPAQ's heap while coding the largest input; B/byte:"
         "\n  each one's peak heap per byte of that input; size: KPAQ's bytes over zlib's)\n");
