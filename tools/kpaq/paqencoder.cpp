@@ -130,6 +130,36 @@ uint8_t StepOfRank(uint64_t rank) {
     return static_cast<uint8_t>((KPAQ_MAX_LENGTH - rank) | MATCHED);
 }
 
+struct member_t {
+    const uint8_t* data;
+    int32_t size;
+    std::vector<uint8_t> matchLength;
+    bool wide;  // the parse sums with AVX2
+    // The bytes the data holds. The codes it could ever use are their literals and runs,
+    // and the matches: the prices and keys of other codes are never read, so a member of
+    // few byte values does not pay for the whole table on every pass.
+    std::vector<uint8_t> bytes;
+
+    member_t(const uint8_t* data, int32_t size, bool wide)
+        : data(data), size(size), matchLength(MatchLengths(data, size)), wide(wide) {
+        bool seen[256] = {};
+        for (int32_t j = 0; j < size; ++j) seen[data[j]] = true;
+        for (int b = 0; b < 256; ++b)
+            if (seen[b]) bytes.push_back(static_cast<uint8_t>(b));
+    }
+
+    // f(code) for each of the codes, in order; they are not kept, which would cost more
+    // memory than the small members this is for.
+    template <typename F>
+    void ForEachCode(F&& f) const {
+        for (const uint8_t b : bytes) f(static_cast<int>(b));
+        for (int length = KPAQ_MIN_LENGTH; length <= KPAQ_MAX_LENGTH; ++length)
+            for (const uint8_t b : bytes) f(RunCode(length, b));
+        for (int length = KPAQ_MIN_LENGTH; length <= KPAQ_MAX_LENGTH; ++length)
+            f(MatchCode(length));
+    }
+};
+
 // Prices per code, and the keys the parse adds them as: the literals, then each byte's
 // runs side by side, then the matches, then for each byte the better of a run and a match
 // of each length, for the lengths where both can be taken.
@@ -142,11 +172,12 @@ struct prices_t {
     const uint64_t* Matches() const { return keys.data() + FIRST_MATCH; }
     const uint64_t* Either(uint8_t b) const { return keys.data() + CODES + b * LENGTHS; }
 
-    void Lay() {
+    // The keys of the member's codes.
+    void Lay(const member_t& m) {
         uint64_t* const match = keys.data() + FIRST_MATCH;
         for (int l = 0; l < LENGTHS; ++l)
             match[l] = code[FIRST_MATCH + l] << RANK_BITS | MatchRank(KPAQ_MIN_LENGTH + l);
-        for (int b = 0; b < 256; ++b) {
+        for (const int b : m.bytes) {
             keys[b] = code[b] << RANK_BITS | LITERAL_RANK;
             uint64_t* const run = keys.data() + FIRST_RUN + b * LENGTHS;
             uint64_t* const either = keys.data() + CODES + b * LENGTHS;
@@ -158,13 +189,6 @@ struct prices_t {
             }
         }
     }
-};
-
-struct member_t {
-    const uint8_t* data;
-    int32_t size;
-    std::vector<uint8_t> matchLength;
-    bool wide;  // the parse sums with AVX2
 };
 
 // The least of keys[l] + best[l] for l from `from` to `to`, in four independent chains.
@@ -289,8 +313,9 @@ struct tree_t {
     bool ok = false;
 };
 
-// The code lengths, and with withCodes the codes themselves, which only Emit needs.
-tree_t BuildTree(const std::vector<uint32_t>& counts, bool withCodes = false) {
+// The code lengths, and with withCodes the codes themselves, which only Emit needs. The
+// leaves join in the order of the member's codes, which is the order of their symbols.
+tree_t BuildTree(const member_t& m, const std::vector<uint32_t>& counts, bool withCodes = false) {
     tree_t t;
     if (withCodes) t.code.assign(CODES, 0);
     t.bits.assign(CODES, 0);
@@ -302,11 +327,11 @@ tree_t BuildTree(const std::vector<uint32_t>& counts, bool withCodes = false) {
     std::vector<node_t> pool;
     using item = std::pair<uint64_t, int32_t>;
     std::priority_queue<item, std::vector<item>, std::greater<>> heap;
-    for (int c = 0; c < CODES; ++c) {
-        if (!counts[c]) continue;
+    m.ForEachCode([&](int c) {
+        if (!counts[c]) return;
         pool.push_back({counts[c], {-1, -1}, c});
         heap.push({counts[c], static_cast<int32_t>(pool.size() - 1)});
-    }
+    });
     if (pool.empty()) return t;
     while (heap.size() > 1) {
         const item a = heap.top();
@@ -372,11 +397,11 @@ void Evaluate(const member_t& m, result_t& r) {
         ++r.counts[CodeAt(m.data, j, r.steps[static_cast<size_t>(j)])];
         ++r.symbols;
     }
-    r.tree = BuildTree(r.counts);
+    r.tree = BuildTree(m, r.counts);
     r.size = SIZE_MAX;
     if (!r.tree.ok) return;
     uint64_t bits = 0;
-    for (int c = 0; c < CODES; ++c) bits += uint64_t{r.counts[c]} * r.tree.bits[c];
+    m.ForEachCode([&](int c) { bits += uint64_t{r.counts[c]} * r.tree.bits[c]; });
     // A tree of one leaf reads no bits, but the decoder only starts while a byte is left.
     r.size = KPAQ_MEMBER_HEADER + r.tree.nodes.size() +
              std::max<size_t>(static_cast<size_t>((bits + 7) / 8), 1);
@@ -438,8 +463,8 @@ std::vector<uint8_t> Emit(const member_t& m, const result_t& r) {
 void Explore(const member_t& m, uint32_t tableBits, result_t& spare, result_t& best) {
     // First guess: a byte costs eight bits, anything longer a little more.
     prices_t prices;
-    for (int c = 0; c < CODES; ++c) prices.code[c] = (c < FIRST_RUN ? 8 : 12) * PRICE_SCALE;
-    prices.Lay();
+    m.ForEachCode([&](int c) { prices.code[c] = (c < FIRST_RUN ? 8 : 12) * PRICE_SCALE; });
+    prices.Lay(m);
     std::vector<uint32_t> last;
     for (int pass = 0; pass < PASSES; ++pass) {
         bool better = false;
@@ -448,21 +473,21 @@ void Explore(const member_t& m, uint32_t tableBits, result_t& spare, result_t& b
         if (r.counts == last) return;
         last = r.counts;
         uint32_t deepest = 1;
-        for (int c = 0; c < CODES; ++c) deepest = std::max<uint32_t>(deepest, r.tree.bits[c]);
-        for (int c = 0; c < CODES; ++c) {
+        m.ForEachCode([&](int c) { deepest = std::max<uint32_t>(deepest, r.tree.bits[c]); });
+        m.ForEachCode([&](int c) {
             prices.code[c] =
                 r.counts[c] ? r.tree.bits[c] * PRICE_SCALE + tableBits * PRICE_SCALE / r.counts[c]
                             : (deepest + 1 + tableBits) * PRICE_SCALE;
-        }
-        prices.Lay();
+        });
+        prices.Lay(m);
     }
 }
 
 // Exact prices of the present code, and only its codes.
-void CodePrices(const result_t& r, prices_t& prices) {
-    for (int c = 0; c < CODES; ++c)
-        prices.code[c] = r.counts[c] ? r.tree.bits[c] * PRICE_SCALE : FORBIDDEN;
-    prices.Lay();
+void CodePrices(const member_t& m, const result_t& r, prices_t& prices) {
+    m.ForEachCode(
+        [&](int c) { prices.code[c] = r.counts[c] ? r.tree.bits[c] * PRICE_SCALE : FORBIDDEN; });
+    prices.Lay(m);
 }
 
 // The parse found under the present code's exact prices costs no more under that code
@@ -471,7 +496,7 @@ void CodePrices(const result_t& r, prices_t& prices) {
 void Polish(const member_t& m, result_t& spare, result_t& best) {
     prices_t prices;
     for (int round = 0; round < PASSES; ++round) {
-        CodePrices(best, prices);
+        CodePrices(m, best, prices);
         bool better = false;
         if (!Try(m, prices, spare, best, better) || !better) return;
     }
@@ -492,22 +517,22 @@ void DropRare(const member_t& m, result_t& spare, result_t& best) {
     }
     std::vector<int> rare;
     for (uint32_t uses = 1; uses <= RARE_USES; ++uses) {
-        for (int c = 0; c < CODES; ++c) {
+        m.ForEachCode([&](int c) {
             if (best.counts[c] == uses && !(c < FIRST_RUN && needed[c])) rare.push_back(c);
-        }
+        });
     }
     if (rare.size() > RARE_TRIES) rare.resize(RARE_TRIES);
     prices_t prices;
-    CodePrices(best, prices);
+    CodePrices(m, best, prices);
     for (int c : rare) {
         if (prices.code[c] == FORBIDDEN) continue;  // already gone with an earlier one
         const uint64_t kept = prices.code[c];
         prices.code[c] = FORBIDDEN;
-        prices.Lay();
+        prices.Lay(m);
         bool better = false;
         Try(m, prices, spare, best, better);
         if (better) {
-            CodePrices(best, prices);
+            CodePrices(m, best, prices);
         } else {
             prices.code[c] = kept;
         }
@@ -524,8 +549,7 @@ bool EncodeMember(const uint8_t* data, int32_t size, std::vector<uint8_t>& out,
                   kpaqkernel_t kernel) {
     out.clear();
     if (!data || size <= 0) return false;
-    const member_t m{data, size, MatchLengths(data, size),
-                     kernel == kpaqkernel_t::FASTEST && HasAvx2()};
+    const member_t m(data, size, kernel == kpaqkernel_t::FASTEST && HasAvx2());
     // The pricing settles in a slightly different place for each table price; the
     // smaller is kept.
     result_t best, spare;
@@ -536,7 +560,7 @@ bool EncodeMember(const uint8_t* data, int32_t size, std::vector<uint8_t>& out,
     DropRare(m, spare, best);
     spare = result_t{};  // its buffers are not needed for the output
     if (best.size >= static_cast<size_t>(size)) return false;
-    best.tree = BuildTree(best.counts, true);  // the same tree, now with its codes
+    best.tree = BuildTree(m, best.counts, true);  // the same tree, now with its codes
     out = Emit(m, best);
     return true;
 }
