@@ -102,12 +102,14 @@ std::vector<uint8_t> MatchLengths(const uint8_t* data, int32_t size) {
     return length;
 }
 
-// The cost of a place that cannot be reached, and the price of a symbol that must not be
-// used: no sum of real prices comes near it (a 256 MB member of the dearest symbols stays
-// below 2^40), and two of them with a rank below them stay below 2^63, so that a signed
-// comparison orders them as well.
+// The cost of a place that cannot be reached, which is also what a symbol that must not be
+// used costs the parse: no sum of real prices comes near it (a 256 MB member of the
+// dearest symbols stays below 2^40), and two of them with a rank below them stay below
+// 2^63, so that a signed comparison orders them as well.
 constexpr uint64_t UNREACHABLE = uint64_t{1} << 53;
-constexpr uint64_t FORBIDDEN = UNREACHABLE;
+// The price of a symbol that must not be used. Real prices stay far below it: a code of at
+// most 64 bits and its share of the table, in sixteenths of a bit.
+constexpr uint32_t FORBIDDEN = UINT32_MAX;
 
 // The parse compares keys: a cost above eight bits that rank the step, so that the least
 // key is the cheapest step and, among equally cheap ones, the preferred: a match before a
@@ -164,7 +166,7 @@ struct member_t {
 // runs side by side, then the matches, then for each byte the better of a run and a match
 // of each length, for the lengths where both can be taken.
 struct prices_t {
-    std::vector<uint64_t> code = std::vector<uint64_t>(CODES, FORBIDDEN);
+    std::vector<uint32_t> code = std::vector<uint32_t>(CODES, FORBIDDEN);
     std::vector<uint64_t> keys = std::vector<uint64_t>(CODES + 256 * LENGTHS);
 
     const uint64_t* Literals() const { return keys.data(); }
@@ -172,19 +174,21 @@ struct prices_t {
     const uint64_t* Matches() const { return keys.data() + FIRST_MATCH; }
     const uint64_t* Either(uint8_t b) const { return keys.data() + CODES + b * LENGTHS; }
 
+    static uint64_t Cost(uint32_t price) { return price == FORBIDDEN ? UNREACHABLE : price; }
+
     // The keys of the member's codes.
     void Lay(const member_t& m) {
         uint64_t* const match = keys.data() + FIRST_MATCH;
         for (int l = 0; l < LENGTHS; ++l)
-            match[l] = code[FIRST_MATCH + l] << RANK_BITS | MatchRank(KPAQ_MIN_LENGTH + l);
+            match[l] = Cost(code[FIRST_MATCH + l]) << RANK_BITS | MatchRank(KPAQ_MIN_LENGTH + l);
         for (const int b : m.bytes) {
-            keys[b] = code[b] << RANK_BITS | LITERAL_RANK;
+            keys[b] = Cost(code[b]) << RANK_BITS | LITERAL_RANK;
             uint64_t* const run = keys.data() + FIRST_RUN + b * LENGTHS;
             uint64_t* const either = keys.data() + CODES + b * LENGTHS;
             for (int l = 0; l < LENGTHS; ++l) {
                 const int length = KPAQ_MIN_LENGTH + l;
-                run[l] =
-                    code[RunCode(length, static_cast<uint8_t>(b))] << RANK_BITS | RunRank(length);
+                run[l] = Cost(code[RunCode(length, static_cast<uint8_t>(b))]) << RANK_BITS |
+                         RunRank(length);
                 either[l] = std::min(run[l], match[l]);
             }
         }
@@ -526,7 +530,7 @@ void DropRare(const member_t& m, result_t& spare, result_t& best) {
     CodePrices(m, best, prices);
     for (int c : rare) {
         if (prices.code[c] == FORBIDDEN) continue;  // already gone with an earlier one
-        const uint64_t kept = prices.code[c];
+        const uint32_t kept = prices.code[c];
         prices.code[c] = FORBIDDEN;
         prices.Lay(m);
         bool better = false;
