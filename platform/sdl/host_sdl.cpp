@@ -1,6 +1,8 @@
 #include <SDL.h>
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -21,6 +23,23 @@ namespace {
 using clock_t_ = std::chrono::steady_clock;
 clock_t_::time_point bootTime;
 bool sdlReady = false;
+
+// Without SDL nothing turns SIGINT and SIGTERM into a quit request, so they are caught here
+// and read at the next pump, to end the run the way a closed window does.
+std::atomic<bool> breakSignalled{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+void OnBreakSignal(int) {
+    breakSignalled.store(true, std::memory_order_relaxed);
+}
+
+void CatchBreakSignals() {
+    struct sigaction action = {};
+    action.sa_handler = OnBreakSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
 
 // The window's keys that have a name on the PC; the rest arrive as text or not at all.
 struct sdlkey_t {
@@ -117,6 +136,10 @@ void Boot(int, char**) {
         sdlReady = true;
     } else {
         std::fprintf(stderr, "kw3report: SDL could not start: %s\n", SDL_GetError());
+        // A half-started SDL may have left its own signal handlers behind, which only
+        // queue a quit event that nobody would read.
+        SDL_Quit();
+        CatchBreakSignals();
     }
     SetExitHook(sdlhost::ShowFailureOnExit);
 }
@@ -128,7 +151,9 @@ int64_t Now_ns() {
 void Advance() {}
 
 void Pump() {
-    if (!sdlReady) return;
+    if (breakSignalled.exchange(false, std::memory_order_relaxed)) InputClose();
+    // The window's start may have brought up SDL's events after all, and its handlers.
+    if (!sdlReady && !SDL_WasInit(SDL_INIT_EVENTS)) return;
     SDL_Event event;
     while (SDL_PollEvent(&event)) Dispatch(event);
 }

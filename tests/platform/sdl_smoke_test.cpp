@@ -75,6 +75,32 @@ TEST(SdlHost, InterruptEndsTheRunThroughShutdown) {
     }
 }
 
+// SDL that could not start (too little memory for its threads) turns no signal into a quit
+// request; the break still ends the run through the shutdown. The address sanitizer cannot
+// run under a memory limit at all.
+TEST(SdlHost, InterruptEndsTheRunWhenSdlCouldNotStart) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow memory does not fit under a memory limit";
+#endif
+    const testdir_t folder;
+    const std::string dir = folder.path();
+    if (!CopyShowArchives(dir)) GTEST_SKIP() << "the default content is not built";
+    for (const char* signal : {"INT", "TERM"}) {
+        SCOPED_TRACE(signal);
+        // A run that ignored the signal is killed 10 s later, and its status says so.
+        const runresult_t r = RunProgram(
+            "sh",
+            std::string("-c \"ulimit -v 50000; exec timeout --preserve-status -k 10 -s ") + signal +
+                " 3 '" + KW3REPORT_PATH + "' -nosound\"",
+            dir, "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy");
+        if (r.err.find("kw3report: SDL could not start") == std::string::npos) {
+            GTEST_SKIP() << "SDL started under the limit: " << r.err;
+        }
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_NE(r.out.find("have a nice, healthy dos.\n"), std::string::npos) << r.out;
+    }
+}
+
 // Without a sound card SDL's ALSA backend fails, and libasound used to print each step of
 // it ("ALSA lib pcm.c:...") before the sound kit's own notice. Only the notice remains.
 TEST(SdlHost, NoSoundCardGivesOneNoticeAndNoAlsaLines) {
