@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/writewatch.h"
+
 namespace machine {
 namespace {
 
@@ -99,6 +101,9 @@ int DosOpen(const char* name, int flags) {
 
 int DosRead(int handle, void* destination, int count) {
     if (count < 0) return -1;
+    // A read into watched video memory would fail on its read-only pages instead of
+    // faulting the way the program's own stores do.
+    WriteWatchOpen(destination, static_cast<size_t>(count));
     ssize_t r;
     do {
         r = ::read(handle, destination, static_cast<size_t>(count));
