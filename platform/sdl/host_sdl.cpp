@@ -1,5 +1,7 @@
 #include <SDL.h>
+#include <poll.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -121,6 +123,33 @@ void WaitForEvent(int ms) {
     if (SDL_WaitEventTimeout(&event, ms)) Dispatch(event);
 }
 
+// Asking SDL for events makes it read the window system's connection, which costs more than
+// everything else a still show does. It is asked when something arrived on the connection,
+// when SDL holds events already (its signal handlers queue the quit), and otherwise once a
+// display refresh, for whatever reached SDL some other way: input is taken in within a frame.
+constexpr int64_t kPumpEvery_ns = 16'666'667;
+int64_t lastPump_ns = -kPumpEvery_ns;
+
+// Whether the window system's connection has something to read after up to wait_ns.
+bool DisplayReadable(int fd, int64_t wait_ns) {
+    pollfd p{fd, POLLIN, 0};
+    const timespec t{static_cast<time_t>(wait_ns / 1'000'000'000),
+                     static_cast<long>(wait_ns % 1'000'000'000)};
+    return ppoll(&p, 1, &t, nullptr) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR));
+}
+
+// Looks only at SDL's own queue; the window system is not asked.
+bool SdlHoldsEvents() {
+    return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE;
+}
+
+// Takes in every event waiting in SDL.
+void PumpNow(int64_t now_ns) {
+    lastPump_ns = now_ns;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) Dispatch(event);
+}
+
 }  // namespace
 
 void Boot(int, char**) {
@@ -154,8 +183,12 @@ void Pump() {
     if (breakSignalled.exchange(false, std::memory_order_relaxed)) InputClose();
     // The window's start may have brought up SDL's events after all, and its handlers.
     if (!sdlReady && !SDL_WasInit(SDL_INIT_EVENTS)) return;
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) Dispatch(event);
+    const int64_t now = Now_ns();
+    const int fd = sdlhost::DisplayFd();
+    if (now - lastPump_ns >= kPumpEvery_ns || SdlHoldsEvents() ||
+        (fd >= 0 && DisplayReadable(fd, 0))) {
+        PumpNow(now);
+    }
 }
 
 bool Idle() {
@@ -168,12 +201,26 @@ bool Idle() {
 }
 
 void IdleWait(int64_t wait_ns) {
-    // SDL waits in whole milliseconds; a shorter rest (up to a retrace edge) is a sleep.
-    if (sdlReady && wait_ns >= 1'000'000) {
-        WaitForEvent(static_cast<int>(wait_ns / 1'000'000));
-    } else {
+    if (!sdlReady) {
         std::this_thread::sleep_for(std::chrono::nanoseconds(wait_ns));
+        return;
     }
+    const int64_t start = Now_ns();
+    if (SdlHoldsEvents()) {
+        PumpNow(start);
+        return;
+    }
+    // On the window system's connection: the rest ends when something arrives there.
+    // Without one (no window yet, or a driver that offers none) a plain sleep. Either is cut
+    // at the next refresh's pump, for what reached SDL some other way.
+    const int64_t rest = std::clamp<int64_t>(lastPump_ns + kPumpEvery_ns - start, 0, wait_ns);
+    bool arrived = false;
+    if (const int fd = sdlhost::DisplayFd(); fd >= 0) {
+        arrived = DisplayReadable(fd, rest);
+    } else {
+        std::this_thread::sleep_for(std::chrono::nanoseconds(rest));
+    }
+    if (arrived || Now_ns() - lastPump_ns >= kPumpEvery_ns) PumpNow(Now_ns());
 }
 
 void Quit() {

@@ -2,6 +2,7 @@
 // mode's own format whenever a refresh finds it changed, and shown integer-scaled and
 // centred (scaled down smoothly, keeping its aspect, in a window smaller than the screen).
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -25,6 +26,7 @@ SDL_Texture* texture = nullptr;
 Uint32 textureFormat = 0;
 int textureWidth = 0, textureHeight = 0;
 bool videoReady = false;
+int displayFd = -1;  // of the window, looked up when it opens
 bool videoFailed = false;
 std::vector<Uint32> converted;  // 8- and 24-bit modes, which no texture format matches
 
@@ -132,6 +134,15 @@ bool OpenWindow(int w, int h) {
     SDL_SetWindowMinimumSize(window, w / 2, h / 2);
     // The program draws its own cursor.
     SDL_ShowCursor(SDL_DISABLE);
+    displayFd = -1;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11 &&
+        info.info.x11.display) {
+        displayFd = ConnectionNumber(info.info.x11.display);
+    }
+#endif
     return true;
 }
 
@@ -215,6 +226,7 @@ void VideoClose() {
     texture = nullptr;
     renderer = nullptr;
     window = nullptr;
+    displayFd = -1;
 }
 
 }  // namespace host
@@ -240,6 +252,10 @@ bool HandleWindowEvent(const SDL_Event& event) {
         return true;
     }
     return false;
+}
+
+int DisplayFd() {
+    return displayFd;
 }
 
 void ShutdownVideo() {
