@@ -237,9 +237,11 @@ bool HandleWindowEvent(const SDL_Event& event) {
     if (event.type == SDL_WINDOWEVENT) {
         if (renderer && (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                          event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
-            // The window changed: draw it again, whether or not the frame did.
+            // The window changed: draw it again from the texture, which holds the frame last
+            // presented. The live frame may differ from that and change back before the next
+            // refresh, which would then see nothing to present and leave it standing.
             if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) FitScreen();
-            host::VideoPresent(CurrentDisplay(), 0, CurrentDisplay().height);
+            Draw();
         }
         return true;
     }
