@@ -125,10 +125,19 @@ void WaitForEvent(int ms) {
 
 // Asking SDL for events makes it read the window system's connection, which costs more than
 // everything else a still show does. It is asked when something arrived on the connection,
-// when SDL holds events already (its signal handlers queue the quit), and otherwise once a
-// display refresh, for whatever reached SDL some other way: input is taken in within a frame.
-constexpr int64_t kPumpEvery_ns = 16'666'667;
-int64_t lastPump_ns = -kPumpEvery_ns;
+// when SDL holds events already, within a display refresh after the window was drawn (which
+// may have read events off the connection into a queue no poll() sees), and otherwise a few
+// times a second, for the signals SDL turns into a quit: input is taken in within a frame.
+constexpr int64_t kPumpSoon_ns = 16'666'667;
+constexpr int64_t kPumpAtLeast_ns = 100'000'000;
+int64_t lastPump_ns = -kPumpAtLeast_ns;
+bool pumpSoon = true;
+
+// How long from now_ns until SDL must be asked again.
+int64_t UntilPump(int64_t now_ns) {
+    if (sdlhost::TakeDisplayTouched() || sdlhost::DisplayFd() < 0) pumpSoon = true;
+    return lastPump_ns + (pumpSoon ? kPumpSoon_ns : kPumpAtLeast_ns) - now_ns;
+}
 
 // Whether the window system's connection has something to read after up to wait_ns.
 bool DisplayReadable(int fd, int64_t wait_ns) {
@@ -146,6 +155,7 @@ bool SdlHoldsEvents() {
 // Takes in every event waiting in SDL.
 void PumpNow(int64_t now_ns) {
     lastPump_ns = now_ns;
+    pumpSoon = false;
     SDL_Event event;
     while (SDL_PollEvent(&event)) Dispatch(event);
 }
@@ -185,8 +195,7 @@ void Pump() {
     if (!sdlReady && !SDL_WasInit(SDL_INIT_EVENTS)) return;
     const int64_t now = Now_ns();
     const int fd = sdlhost::DisplayFd();
-    if (now - lastPump_ns >= kPumpEvery_ns || SdlHoldsEvents() ||
-        (fd >= 0 && DisplayReadable(fd, 0))) {
+    if (UntilPump(now) <= 0 || SdlHoldsEvents() || (fd >= 0 && DisplayReadable(fd, 0))) {
         PumpNow(now);
     }
 }
@@ -212,15 +221,15 @@ void IdleWait(int64_t wait_ns) {
     }
     // On the window system's connection: the rest ends when something arrives there.
     // Without one (no window yet, or a driver that offers none) a plain sleep. Either is cut
-    // at the next refresh's pump, for what reached SDL some other way.
-    const int64_t rest = std::clamp<int64_t>(lastPump_ns + kPumpEvery_ns - start, 0, wait_ns);
+    // where SDL must be asked again, for what reached it some other way.
+    const int64_t rest = std::clamp<int64_t>(UntilPump(start), 0, wait_ns);
     bool arrived = false;
     if (const int fd = sdlhost::DisplayFd(); fd >= 0) {
         arrived = DisplayReadable(fd, rest);
     } else {
         std::this_thread::sleep_for(std::chrono::nanoseconds(rest));
     }
-    if (arrived || Now_ns() - lastPump_ns >= kPumpEvery_ns) PumpNow(Now_ns());
+    if (arrived || UntilPump(Now_ns()) <= 0) PumpNow(Now_ns());
 }
 
 void Quit() {

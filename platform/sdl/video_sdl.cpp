@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/environment.h"
+#include "platform/framewatch.h"
 #include "platform/hostvideo.h"
 #include "platform/sdl/icon_sdl.h"
 #include "platform/sdl/video_sdl.h"
@@ -27,6 +28,9 @@ Uint32 textureFormat = 0;
 int textureWidth = 0, textureHeight = 0;
 bool videoReady = false;
 int displayFd = -1;  // of the window, looked up when it opens
+// Drawing talks to the window system, which may read events off the connection into a
+// queue of its own, where no poll() sees them.
+bool displayTouched = false;
 bool videoFailed = false;
 std::vector<Uint32> converted;  // 8- and 24-bit modes, which no texture format matches
 
@@ -155,6 +159,7 @@ Uint32 FormatOf(int bitsPerPixel) {
 }
 
 void Draw() {
+    displayTouched = true;
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     if (texture) SDL_RenderCopy(renderer, texture, nullptr, nullptr);
@@ -245,6 +250,11 @@ bool HandleWindowEvent(const SDL_Event& event) {
         }
         return true;
     }
+    if (event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET) {
+        // The texture's contents may be gone: the next refresh presents the whole frame.
+        ForgetFrame();
+        return true;
+    }
     if (event.type == SDL_KEYDOWN && (event.key.keysym.mod & KMOD_ALT) &&
         (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER)) {
         if (window && !event.key.repeat) {
@@ -258,6 +268,12 @@ bool HandleWindowEvent(const SDL_Event& event) {
 
 int DisplayFd() {
     return displayFd;
+}
+
+bool TakeDisplayTouched() {
+    const bool touched = displayTouched;
+    displayTouched = false;
+    return touched;
 }
 
 void ShutdownVideo() {

@@ -14,6 +14,10 @@ bool HandleWindowEvent(const SDL_Event& event);
 // it instead of pumping SDL to find out.
 int DisplayFd();
 
+// Whether the window was drawn since the last call: events may then wait where no poll()
+// on the connection sees them, until SDL is asked.
+bool TakeDisplayTouched();
+
 // Closes the window and the video subsystem at exit.
 void ShutdownVideo();
 
