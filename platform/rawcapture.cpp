@@ -53,6 +53,12 @@ bool OpenRawCapture(const char* path) {
         SurroundingsFailed("KW3_CAPTURE_RAW", "cannot open %s: %s", path, std::strerror(errno));
         return false;
     }
+#if defined(F_SETPIPE_SZ)
+    // Into a pipe (the encoder), a frame at a time: the default 64 KB buffer would make
+    // every frame fourteen hand-overs between the two processes. Refused by a file, or
+    // past the system's limit for a pipe: then it stays as it is.
+    ::fcntl(fd, F_SETPIPE_SZ, 1 << 20);
+#endif
     // A reader that stops early must not end the run with a signal.
     std::signal(SIGPIPE, SIG_IGN);
     return true;
