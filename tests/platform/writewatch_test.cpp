@@ -8,13 +8,22 @@
 #include <utility>
 #include <vector>
 
+#include <png.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/capture.h"
 #include "platform/dosfiles.h"
 #include "platform/framewatch.h"
+#include "platform/rawcapture.h"
 #include "platform/sim/host_sim.h"
 #include "platform/sim/video_sim.h"
 #include "platform/vbe.h"
 #include "platform/writewatch.h"
 #include "support/pc_fixture.h"
+#include "support/testdir.h"
 
 namespace {
 
@@ -179,6 +188,70 @@ TEST_F(FrameWatchTest, AModeChangeEndsTheWatchAndTheNewModeIsWatched) {
     Pixels()[640 * 2 * 479 + 2 * 639] = 0xFF;  // the last pixel of the smaller frame
     machine::sim::RunFor_ns(20'000'000);
     EXPECT_EQ(machine::sim::VideoPresents(), presents + 2);
+}
+
+// The captures keep a frame they converted while the screen stands still, and must still
+// see the change that ends it, through the watch, and the change back. Each capture gives
+// the blue of the pixel at (0, 300) frame by frame; the values in a row that repeat are
+// one phase.
+TEST_F(FrameWatchTest, CapturesSeeEveryChangeOfAStillScreen) {
+    enum class kind_t { raw, png };
+    for (const kind_t kind : {kind_t::raw, kind_t::png}) {
+        SCOPED_TRACE(kind == kind_t::raw ? "raw" : "png");
+        machine::sim::Reset();
+        const testdir_t captures;
+        const std::string raw = captures / "frames.raw";
+        if (kind == kind_t::raw) {
+            ASSERT_TRUE(machine::OpenRawCapture(raw.c_str()));
+        } else {
+            machine::SetCaptureDirectory(captures.path().c_str());
+        }
+        OpenDisplay(32);
+        uint8_t* pixel = Pixels() + 640 * 4 * 300;
+        machine::sim::RunFor_ns(100'000'000);
+        EXPECT_TRUE(machine::FrameWatched());
+        *pixel = 0x40;
+        machine::sim::RunFor_ns(100'000'000);
+        *pixel = 0x00;
+        machine::sim::RunFor_ns(50'000'000);
+        *pixel = 0x40;  // the same change once more, after the screen stood still again
+        machine::sim::RunFor_ns(100'000'000);
+
+        std::vector<int> blues;
+        if (kind == kind_t::raw) {
+            machine::CloseRawCapture();
+            std::ifstream in(raw, std::ios::binary);
+            const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+            const size_t frame = 640 * 480 * 3;
+            ASSERT_EQ(bytes.size() % frame, 0u);
+            for (size_t at = 0; at < bytes.size(); at += frame) {
+                blues.push_back(static_cast<uint8_t>(bytes[at + 640 * 3 * 300 + 2]));
+            }
+        } else {
+            ASSERT_TRUE(machine::FinishCapture());
+            machine::SetCaptureDirectory(nullptr);
+            std::vector<std::string> names;
+            for (const auto& f : std::filesystem::directory_iterator(captures.path())) {
+                names.push_back(f.path().string());
+            }
+            std::sort(names.begin(), names.end());
+            for (const std::string& name : names) {
+                png_image image{};
+                image.version = PNG_IMAGE_VERSION;
+                ASSERT_TRUE(png_image_begin_read_from_file(&image, name.c_str()));
+                image.format = PNG_FORMAT_RGB;
+                std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+                ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+                blues.push_back(rgb[640 * 3 * 300 + 2]);
+            }
+        }
+        std::vector<int> phases;
+        for (const int b : blues) {
+            if (phases.empty() || phases.back() != b) phases.push_back(b);
+        }
+        EXPECT_EQ(phases, (std::vector<int>{0, 0x40, 0, 0x40}));
+        EXPECT_GE(blues.size(), 20u);
+    }
 }
 
 }  // namespace
