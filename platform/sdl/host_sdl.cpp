@@ -117,12 +117,6 @@ void Dispatch(const SDL_Event& event) {
     }
 }
 
-// Waits up to ms milliseconds for an event and takes it in; SDL sleeps meanwhile.
-void WaitForEvent(int ms) {
-    SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, ms)) Dispatch(event);
-}
-
 // Asking SDL for events makes it read the window system's connection, which costs more than
 // everything else a still show does. It is asked when something arrived on the connection,
 // when SDL holds events already, within a display refresh after the window was drawn (which
@@ -201,11 +195,7 @@ void Pump() {
 }
 
 bool Idle() {
-    if (sdlReady) {
-        WaitForEvent(5);
-    } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    IdleWait(5'000'000);
     return true;
 }
 
