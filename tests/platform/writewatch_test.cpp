@@ -251,6 +251,8 @@ TEST_F(FrameWatchTest, CapturesSeeEveryChangeOfAStillScreen) {
         }
         EXPECT_EQ(phases, (std::vector<int>{0, 0x40, 0, 0x40}));
         EXPECT_GE(blues.size(), 20u);
+        delete vesa;  // the next kind opens its own
+        vesa = nullptr;
     }
 }
 
