@@ -1,5 +1,6 @@
-// kw3sim over a whole show with the default content, every frame captured, against the
-// same run without capture (the anchor), both in this run: intro, every slide, the gag
+// kw3sim over a whole show with the default content, every frame captured as PNG and
+// every frame streamed raw (to /dev/null: the capture's own cost, no encoder), against the
+// same run without capture (the anchor), all in this run: intro, every slide, the gag
 // page, the credits and the fade to white. The figure is virtual seconds per real second;
 // the virtual length of the run is that of its frames (frame n is the screen at n / 60 s).
 #include <chrono>
@@ -37,13 +38,17 @@ struct run_t {
     std::string err;
 };
 
-run_t Run(const std::string& dir, bool capture) {
+enum class capture_t { none, png, raw };
+
+run_t Run(const std::string& dir, capture_t capture) {
     fs::remove_all(dir + "/frames");
     fs::create_directory(dir + "/frames");
     const auto start = std::chrono::steady_clock::now();
-    const runresult_t r = RunProgram(
-        KW3_BUILD_DIR "/kw3sim", "-nosound -amdrulez", dir,
-        capture ? "KW3_PLAYBACK=script.txt KW3_CAPTURE=frames" : "KW3_PLAYBACK=script.txt");
+    const runresult_t r =
+        RunProgram(KW3_BUILD_DIR "/kw3sim", "-nosound -amdrulez", dir,
+                   capture == capture_t::png   ? "KW3_PLAYBACK=script.txt KW3_CAPTURE=frames"
+                   : capture == capture_t::raw ? "KW3_PLAYBACK=script.txt KW3_CAPTURE_RAW=/dev/null"
+                                               : "KW3_PLAYBACK=script.txt");
     run_t run;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.status = r.status;
@@ -69,12 +74,14 @@ int main() {
     fs::create_symlink(KW3_BUILD_DIR "/kw3.paq", dir + "/kw3.paq");
     std::ofstream(dir + "/script.txt") << Script();
 
-    const run_t plain = Run(dir, false);
-    const run_t captured = Run(dir, true);
+    const run_t plain = Run(dir, capture_t::none);
+    const run_t captured = Run(dir, capture_t::png);
+    const run_t raw = Run(dir, capture_t::raw);
     fs::remove_all(dir);
-    if (plain.status != 0 || captured.status != 0 || captured.lastFrame < 0) {
-        std::printf("show_capture: a run failed (status %d and %d)\n%s%s", plain.status,
-                    captured.status, plain.err.c_str(), captured.err.c_str());
+    if (plain.status != 0 || captured.status != 0 || raw.status != 0 || captured.lastFrame < 0) {
+        std::printf("show_capture: a run failed (status %d, %d and %d)\n%s%s%s", plain.status,
+                    captured.status, raw.status, plain.err.c_str(), captured.err.c_str(),
+                    raw.err.c_str());
         return 1;
     }
     const double virtualSeconds = static_cast<double>(captured.lastFrame + 1) / 60.0;
@@ -84,8 +91,12 @@ int main() {
                 plain.seconds, virtualSeconds / plain.seconds);
     std::printf("  %-28s %8.2f real s  %7.2f virtual s per real s\n", "every frame captured",
                 captured.seconds, virtualSeconds / captured.seconds);
+    std::printf("  %-28s %8.2f real s  %7.2f virtual s per real s\n", "every frame streamed raw",
+                raw.seconds, virtualSeconds / raw.seconds);
     std::printf("\nratios: time of the first / time of the anchor, same run (< 1 is faster)\n");
     std::printf("  %-40s / %-32s = %7.3f\n", "every frame captured", "without capture",
                 captured.seconds / plain.seconds);
+    std::printf("  %-40s / %-32s = %7.3f\n", "every frame streamed raw", "without capture",
+                raw.seconds / plain.seconds);
     return 0;
 }

@@ -14,6 +14,7 @@
 
 #include "platform/boot.h"
 #include "platform/failure.h"
+#include "platform/framewatch.h"
 
 namespace machine {
 namespace {
@@ -75,7 +76,7 @@ void CaptureFrame(int64_t frame, const displaystate_t& display) {
     if (captureDir.empty() || !Captured(frame)) return;
     char name[32];
     std::snprintf(name, sizeof name, "/frame-%06lld.png", static_cast<long long>(frame));
-    if (!Writer().Save(captureDir + name, display)) {
+    if (!Writer().Save(captureDir + name, display, FrameSerial(display))) {
         captureDir.clear();  // one message, not one per frame
     }
 }
@@ -205,14 +206,15 @@ framewriter_c::~framewriter_c() {
     for (std::thread& t : workers) t.join();
 }
 
-bool framewriter_c::Save(const std::string& path, const displaystate_t& display) {
+bool framewriter_c::Save(const std::string& path, const displaystate_t& display, uint64_t serial) {
     job_t job;
     job.path = path;
     job.display = display;
     const size_t bytes = FrameBytes(display);
     const bool repeat = lastFrame && SameFrame(display, lastDisplay) &&
                         lastFrame->size() == bytes &&
-                        (bytes == 0 || std::memcmp(lastFrame->data(), display.pixels, bytes) == 0);
+                        ((serial != 0 && serial == lastSerial) || bytes == 0 ||
+                         std::memcmp(lastFrame->data(), display.pixels, bytes) == 0);
     std::unique_lock<std::mutex> guard(lock);
     if (failed) return false;
     if (workers.empty()) {
@@ -241,6 +243,9 @@ bool framewriter_c::Save(const std::string& path, const displaystate_t& display)
         lastDisplay = display;
         lastSeq = job.seq;
         lastPath = path;
+    }
+    if (serial != 0 || !repeat) {
+        lastSerial = serial;
     }
     queue.push_back(std::move(job));
     guard.unlock();

@@ -56,7 +56,9 @@ class framewriter_c {
 
     // Queues display's frame for path, waiting while the queue is full. False once a write
     // has failed (its message is on stderr): the capture should stop.
-    bool Save(const std::string& path, const displaystate_t& display);
+    // A nonzero serial (FrameSerial, platform/framewatch.h) equal to the last saved frame's
+    // says that the pixels are the same without comparing them.
+    bool Save(const std::string& path, const displaystate_t& display, uint64_t serial = 0);
     // Waits until every queued frame is on disk, and forgets the last frame, so that the
     // next one is written in full. False when a write failed.
     bool Finish();
@@ -90,6 +92,7 @@ class framewriter_c {
     std::shared_ptr<const std::vector<uint8_t>> lastFrame;
     displaystate_t lastDisplay;
     uint64_t lastSeq = 0;
+    uint64_t lastSerial = 0;
     std::string lastPath;
 };
 

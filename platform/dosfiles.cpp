@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/writewatch.h"
+
 namespace machine {
 namespace {
 
@@ -135,6 +137,9 @@ void SetFallbackFolder(const std::string& folder, const std::vector<std::string>
 
 int DosRead(int handle, void* destination, int count) {
     if (count < 0) return -1;
+    // A read into watched video memory would fail on its read-only pages instead of
+    // faulting the way the program's own stores do.
+    WriteWatchOpen(destination, static_cast<size_t>(count));
     ssize_t r;
     do {
         r = ::read(handle, destination, static_cast<size_t>(count));

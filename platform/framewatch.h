@@ -10,6 +10,9 @@ namespace machine {
 // True when the frame buffer differs from the frame last reported as changed (or none was
 // reported since the mode was set); that frame is then remembered, and the rows that
 // differ are *firstRow to *firstRow + *rowCount - 1 (the whole screen for a new mode).
+// Once a few looks in a row found nothing new, the frame buffer's pages are watched for
+// writes (platform/writewatch.h) and only the rows of written pages are compared; the
+// first change ends the watch.
 bool FrameChanged(const displaystate_t& display, int* firstRow = nullptr, int* rowCount = nullptr);
 
 // Whether FrameChanged would be true now; nothing is remembered.
@@ -22,5 +25,16 @@ void ForgetFrame();
 // machine called returned. Only the program writes the frame buffer, so until it runs again
 // the last comparison stands, and the next one is answered without reading the frame.
 void NoteProgramRan();
+
+// Names the frame last reported by FrameChanged: the same number, while the display is the
+// one reported, means the same pixels, and a new one follows every change. 0 for a display
+// other than the one reported. Lets the capture reuse a frame it converted without looking
+// at it again; valid only right after the refresh's FrameChanged.
+uint64_t FrameSerial(const displaystate_t& display);
+
+// Whether the frame buffer is watched for writes now, and how many rows were compared with
+// the frame last shown since the start (for the tests).
+bool FrameWatched();
+int64_t FrameRowsCompared();
 
 }  // namespace machine

@@ -11,6 +11,7 @@
 
 #include "platform/capture.h"
 #include "platform/failure.h"
+#include "platform/framewatch.h"
 
 namespace machine {
 namespace {
@@ -21,6 +22,7 @@ int height = 0;
 int64_t next = 0;  // the stream's next frame number
 std::vector<uint8_t> last;
 std::vector<uint8_t> rgb;
+uint64_t lastSerial = 0;  // of the frame in last, 0 for none known
 
 bool Put(const std::vector<uint8_t>& frame) {
     const uint8_t* p = frame.data();
@@ -51,6 +53,12 @@ bool OpenRawCapture(const char* path) {
         SurroundingsFailed("KW3_CAPTURE_RAW", "cannot open %s: %s", path, std::strerror(errno));
         return false;
     }
+#if defined(F_SETPIPE_SZ)
+    // Into a pipe (the encoder), a frame at a time: the default 64 KB buffer would make
+    // every frame fourteen hand-overs between the two processes. Refused by a file, or
+    // past the system's limit for a pipe: then it stays as it is.
+    ::fcntl(fd, F_SETPIPE_SZ, 1 << 20);
+#endif
     // A reader that stops early must not end the run with a signal.
     std::signal(SIGPIPE, SIG_IGN);
     return true;
@@ -71,9 +79,14 @@ void RawCaptureFrame(int64_t frame, const displaystate_t& display) {
         if (!Put(last)) return;
         ++next;
     }
+    // A still screen is converted once: the refresh's look says when it changed.
     if (display.width == width && display.height == height) {
-        FrameToRgb(display, rgb);
-        last.swap(rgb);
+        const uint64_t serial = FrameSerial(display);
+        if (serial == 0 || serial != lastSerial) {
+            FrameToRgb(display, rgb);
+            last.swap(rgb);
+        }
+        lastSerial = serial;
     }
     if (Put(last)) ++next;
 }
@@ -84,6 +97,7 @@ void CloseRawCapture() {
     width = height = 0;
     next = 0;
     last.clear();
+    lastSerial = 0;
 }
 
 }  // namespace machine

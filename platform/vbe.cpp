@@ -9,8 +9,10 @@
 namespace machine {
 namespace {
 
-// Reserved address space of the card: untouched pages cost nothing.
-alignas(64) uint8_t videoMemory[kVideoMemorySize];
+// Reserved address space of the card: untouched pages cost nothing. Aligned to the largest
+// page size of the usual processors, so that its pages hold nothing else and can be
+// watched for writes (platform/writewatch.h).
+alignas(65536) uint8_t videoMemory[kVideoMemorySize];
 uint32_t videoMemoryUsed = 0;  // bytes the modes set so far can have written
 
 displaystate_t display;

@@ -1,6 +1,10 @@
 #include <SDL.h>
+#include <poll.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -21,6 +25,23 @@ namespace {
 using clock_t_ = std::chrono::steady_clock;
 clock_t_::time_point bootTime;
 bool sdlReady = false;
+
+// Without SDL nothing turns SIGINT and SIGTERM into a quit request, so they are caught here
+// and read at the next pump, to end the run the way a closed window does.
+std::atomic<bool> breakSignalled{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+void OnBreakSignal(int) {
+    breakSignalled.store(true, std::memory_order_relaxed);
+}
+
+void CatchBreakSignals() {
+    struct sigaction action = {};
+    action.sa_handler = OnBreakSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
 
 // The window's keys that have a name on the PC; the rest arrive as text or not at all.
 struct sdlkey_t {
@@ -96,10 +117,41 @@ void Dispatch(const SDL_Event& event) {
     }
 }
 
-// Waits up to ms milliseconds for an event and takes it in; SDL sleeps meanwhile.
-void WaitForEvent(int ms) {
+// Asking SDL for events makes it read the window system's connection, which costs more than
+// everything else a still show does. It is asked when something arrived on the connection,
+// when SDL holds events already, within a display refresh after the window was drawn (which
+// may have read events off the connection into a queue no poll() sees), and otherwise a few
+// times a second, for the signals SDL turns into a quit: input is taken in within a frame.
+constexpr int64_t kPumpSoon_ns = 16'666'667;
+constexpr int64_t kPumpAtLeast_ns = 100'000'000;
+int64_t lastPump_ns = -kPumpAtLeast_ns;
+bool pumpSoon = true;
+
+// How long from now_ns until SDL must be asked again.
+int64_t UntilPump(int64_t now_ns) {
+    if (sdlhost::TakeDisplayTouched() || sdlhost::DisplayFd() < 0) pumpSoon = true;
+    return lastPump_ns + (pumpSoon ? kPumpSoon_ns : kPumpAtLeast_ns) - now_ns;
+}
+
+// Whether the window system's connection has something to read after up to wait_ns.
+bool DisplayReadable(int fd, int64_t wait_ns) {
+    pollfd p{fd, POLLIN, 0};
+    const timespec t{static_cast<time_t>(wait_ns / 1'000'000'000),
+                     static_cast<long>(wait_ns % 1'000'000'000)};
+    return ppoll(&p, 1, &t, nullptr) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR));
+}
+
+// Looks only at SDL's own queue; the window system is not asked.
+bool SdlHoldsEvents() {
+    return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE;
+}
+
+// Takes in every event waiting in SDL.
+void PumpNow(int64_t now_ns) {
+    lastPump_ns = now_ns;
+    pumpSoon = false;
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, ms)) Dispatch(event);
+    while (SDL_PollEvent(&event)) Dispatch(event);
 }
 
 }  // namespace
@@ -117,6 +169,10 @@ void Boot(int, char**) {
         sdlReady = true;
     } else {
         std::fprintf(stderr, "kw3report: SDL could not start: %s\n", SDL_GetError());
+        // A half-started SDL may have left its own signal handlers behind, which only
+        // queue a quit event that nobody would read.
+        SDL_Quit();
+        CatchBreakSignals();
     }
     SetExitHook(sdlhost::ShowFailureOnExit);
 }
@@ -128,27 +184,42 @@ int64_t Now_ns() {
 void Advance() {}
 
 void Pump() {
-    if (!sdlReady) return;
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) Dispatch(event);
+    if (breakSignalled.exchange(false, std::memory_order_relaxed)) InputClose();
+    // The window's start may have brought up SDL's events after all, and its handlers.
+    if (!sdlReady && !SDL_WasInit(SDL_INIT_EVENTS)) return;
+    const int64_t now = Now_ns();
+    const int fd = sdlhost::DisplayFd();
+    if (UntilPump(now) <= 0 || SdlHoldsEvents() || (fd >= 0 && DisplayReadable(fd, 0))) {
+        PumpNow(now);
+    }
 }
 
 bool Idle() {
-    if (sdlReady) {
-        WaitForEvent(5);
-    } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    IdleWait(5'000'000);
     return true;
 }
 
 void IdleWait(int64_t wait_ns) {
-    // SDL waits in whole milliseconds; a shorter rest (up to a retrace edge) is a sleep.
-    if (sdlReady && wait_ns >= 1'000'000) {
-        WaitForEvent(static_cast<int>(wait_ns / 1'000'000));
-    } else {
+    if (!sdlReady) {
         std::this_thread::sleep_for(std::chrono::nanoseconds(wait_ns));
+        return;
     }
+    const int64_t start = Now_ns();
+    if (SdlHoldsEvents()) {
+        PumpNow(start);
+        return;
+    }
+    // On the window system's connection: the rest ends when something arrives there.
+    // Without one (no window yet, or a driver that offers none) a plain sleep. Either is cut
+    // where SDL must be asked again, for what reached it some other way.
+    const int64_t rest = std::clamp<int64_t>(UntilPump(start), 0, wait_ns);
+    bool arrived = false;
+    if (const int fd = sdlhost::DisplayFd(); fd >= 0) {
+        arrived = DisplayReadable(fd, rest);
+    } else {
+        std::this_thread::sleep_for(std::chrono::nanoseconds(rest));
+    }
+    if (arrived || UntilPump(Now_ns()) <= 0) PumpNow(Now_ns());
 }
 
 void Quit() {

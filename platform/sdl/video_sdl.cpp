@@ -2,6 +2,7 @@
 // mode's own format whenever a refresh finds it changed, and shown integer-scaled and
 // centred (scaled down smoothly, keeping its aspect, in a window smaller than the screen).
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -11,6 +12,7 @@
 
 #include "platform/environment.h"
 #include "platform/failure.h"
+#include "platform/framewatch.h"
 #include "platform/hostvideo.h"
 #include "platform/sdl/icon_sdl.h"
 #include "platform/sdl/video_sdl.h"
@@ -26,6 +28,10 @@ SDL_Texture* texture = nullptr;
 Uint32 textureFormat = 0;
 int textureWidth = 0, textureHeight = 0;
 bool videoReady = false;
+int displayFd = -1;  // of the window, looked up when it opens
+// Drawing talks to the window system, which may read events off the connection into a
+// queue of its own, where no poll() sees them.
+bool displayTouched = false;
 bool videoFailed = false;
 std::vector<Uint32> converted;  // 8- and 24-bit modes, which no texture format matches
 
@@ -137,6 +143,15 @@ bool OpenWindow(int w, int h) {
     SDL_SetWindowMinimumSize(window, w / 2, h / 2);
     // The program draws its own cursor.
     SDL_ShowCursor(SDL_DISABLE);
+    displayFd = -1;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11 &&
+        info.info.x11.display) {
+        displayFd = ConnectionNumber(info.info.x11.display);
+    }
+#endif
     return true;
 }
 
@@ -149,6 +164,7 @@ Uint32 FormatOf(int bitsPerPixel) {
 }
 
 void Draw() {
+    displayTouched = true;
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     if (texture) SDL_RenderCopy(renderer, texture, nullptr, nullptr);
@@ -221,6 +237,7 @@ void VideoClose() {
     texture = nullptr;
     renderer = nullptr;
     window = nullptr;
+    displayFd = -1;
 }
 
 }  // namespace host
@@ -231,10 +248,17 @@ bool HandleWindowEvent(const SDL_Event& event) {
     if (event.type == SDL_WINDOWEVENT) {
         if (renderer && (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                          event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
-            // The window changed: draw it again, whether or not the frame did.
+            // The window changed: draw it again from the texture, which holds the frame last
+            // presented. The live frame may differ from that and change back before the next
+            // refresh, which would then see nothing to present and leave it standing.
             if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) FitScreen();
-            host::VideoPresent(CurrentDisplay(), 0, CurrentDisplay().height);
+            Draw();
         }
+        return true;
+    }
+    if (event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET) {
+        // The texture's contents may be gone: the next refresh presents the whole frame.
+        ForgetFrame();
         return true;
     }
     if (event.type == SDL_KEYDOWN && (event.key.keysym.mod & KMOD_ALT) &&
@@ -246,6 +270,16 @@ bool HandleWindowEvent(const SDL_Event& event) {
         return true;
     }
     return false;
+}
+
+int DisplayFd() {
+    return displayFd;
+}
+
+bool TakeDisplayTouched() {
+    const bool touched = displayTouched;
+    displayTouched = false;
+    return touched;
 }
 
 void ShutdownVideo() {

@@ -9,6 +9,15 @@ namespace machine::sdlhost {
 // window's own and is not input for the PC.
 bool HandleWindowEvent(const SDL_Event& event);
 
+// The file descriptor on which the window system's events arrive (the X connection), or
+// -1 when there is no window or its driver offers none: a rest may then sleep in poll() on
+// it instead of pumping SDL to find out.
+int DisplayFd();
+
+// Whether the window was drawn since the last call: events may then wait where no poll()
+// on the connection sees them, until SDL is asked.
+bool TakeDisplayTouched();
+
 // Closes the window and the video subsystem at exit.
 void ShutdownVideo();
 

@@ -75,6 +75,39 @@ TEST(SdlHost, InterruptEndsTheRunThroughShutdown) {
     }
 }
 
+// SDL that could not start (too little memory for its threads) turns no signal into a quit
+// request; the break still ends the run through the shutdown. Near such a limit the show
+// may run out of memory on its own, so a few limits are tried for a run that SDL's failure
+// alone decides: one that ends through the break (0) or one killed 10 s after the signal
+// it ignored (137). The address sanitizer cannot run under a memory limit at all.
+TEST(SdlHost, InterruptEndsTheRunWhenSdlCouldNotStart) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow memory does not fit under a memory limit";
+#endif
+    const testdir_t folder;
+    const std::string dir = folder.path();
+    if (!CopyShowArchives(dir)) GTEST_SKIP() << "the default content is not built";
+    for (const char* signal : {"INT", "TERM"}) {
+        SCOPED_TRACE(signal);
+        bool decided = false;
+        for (int limit_kb = 46000; limit_kb <= 56000; limit_kb += 250) {
+            const runresult_t r = RunProgram("sh",
+                                             "-c \"ulimit -v " + std::to_string(limit_kb) +
+                                                 "; exec timeout --preserve-status -k 10 -s " +
+                                                 signal + " 3 '" + KW3REPORT_PATH + "' -nosound\"",
+                                             dir, "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy");
+            if (r.err.find("kw3report: SDL could not start") == std::string::npos) continue;
+            if (r.status != 0 && r.status != 137) continue;
+            SCOPED_TRACE(limit_kb);
+            decided = true;
+            EXPECT_EQ(r.status, 0) << r.out << r.err;
+            EXPECT_NE(r.out.find("have a nice, healthy dos.\n"), std::string::npos) << r.out;
+            break;
+        }
+        if (!decided) GTEST_SKIP() << "no limit made SDL fail while the show could run";
+    }
+}
+
 // Without a sound card SDL's ALSA backend fails, and libasound used to print each step of
 // it ("ALSA lib pcm.c:...") before the sound kit's own notice. Only the notice remains.
 TEST(SdlHost, NoSoundCardGivesOneNoticeAndNoAlsaLines) {
