@@ -6,6 +6,7 @@
 // memcpy's 8 (4 read, 4 written): a ratio equal to that quotient is memcpy's speed per byte.
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -107,6 +108,7 @@ void CrossFade(benchmark::State& state) {
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
+    state.SetLabel(CrossFadeKernel());
     UseVectorRows(true);
 }
 
@@ -147,6 +149,8 @@ BENCHMARK(Blend)->Name("Row32Blend32")->Arg(1);
 BENCHMARK(Blend)->Name("Row32Blend32_plain")->Arg(0);
 
 int main(int argc, char** argv) {
+    UseVectorRows(true);
+    std::printf("CrossFadeRow kernel on this processor: %s\n", CrossFadeKernel());
     const char* convert = "6 B/px against memcpy's 8";
     const char* fade = "16 B/px against memcpy's 8";
     const char* blend = "12 B/px against memcpy's 8";
