@@ -298,8 +298,18 @@ void DrawText(surface_c* destination, int32_t x, int32_t y, const char* text, in
     glyphs.clear();
     rect_c dirty;
     bool placed = false;
+    // The rows the blits clip to, as PlaceBlit settles them: a line wholly above or below
+    // places none of its glyphs, which is found once for the line rather than per glyph (the
+    // credits draw every line every pass, most of them off the screen).
+    const int64_t top = cy1 < 0 ? 0 : cy1;
+    const int64_t bottom = cy2 < 0 || cy2 > destination->height ? destination->height : cy2;
     const int32_t startX = x;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text);; ++p) {
+        if (p == reinterpret_cast<const unsigned char*>(text) || p[-1] == 10) {
+            if (int64_t{y} > bottom || int64_t{y} + FONT_LINE_HEIGHT < top) {
+                while (*p != 10 && *p != 0) ++p;
+            }
+        }
         if (*p == 10 || *p == 0) {
             if (byLines) DrawLine(*destination, *fontImage, glyphs);
             glyphs.clear();

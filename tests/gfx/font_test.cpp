@@ -246,6 +246,7 @@ TEST(FontLines, DrawTextMatchesGlyphByGlyphBlits) {
         {2, 3, {0, 0, 3, 4}},                                      // one glyph edge
         {-1000, 5, {-1, -1, -1, -1}}, {61, 47, {-1, -1, -1, -1}},  // wholly outside
         {0, -19, {-1, -1, -1, -1}},                                // one row left
+        {5, -20, {-1, -1, -1, -1}},   {5, -40, {-1, -1, -1, -1}},  // touching the top, no row in
     };
     struct FontCase {
         int width, height;
