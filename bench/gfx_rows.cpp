@@ -2,10 +2,12 @@
 // SDL_ConvertPixels and against memcpy of the source frame, the cross-fade against memcpy
 // and against the stream limit of its own traffic (three frames read, one written), and
 // the blend row. "plain" runs switch the vector rows off. The frames (1.2 MB each) stay in
-// the last-level cache. The notes give the bytes per pixel each kernel moves against
-// memcpy's 8 (4 read, 4 written): a ratio equal to that quotient is memcpy's speed per byte.
+// the last-level cache; the fade's row calls are also timed turn about with the stream. The
+// notes give the bytes per pixel each kernel moves against memcpy's 8 (4 read, 4 written): a
+// ratio equal to that quotient is memcpy's speed per byte.
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -112,6 +114,36 @@ void CrossFade(benchmark::State& state) {
     UseVectorRows(true);
 }
 
+// The fade in row calls and the stream over the whole frame taken turn about within each
+// iteration: on a shared machine the load of the others changes from one benchmark to the
+// next, and the ratio of two benchmarks run one after the other moves with it. Here both
+// meet the same load; the counter is the fade's time over the stream's.
+void CrossFadeBesideStream(benchmark::State& state) {
+    if (!blendTable) InitBlendTables();
+    const int rowLength = static_cast<int>(state.range(0));
+    std::vector<uint32_t> out(N), streamed(N);
+    using clock = std::chrono::steady_clock;
+    double fadeSeconds = 0, streamSeconds = 0;
+    int k = 0;
+    for (auto _ : state) {
+        const auto t0 = clock::now();
+        Stream3Read1Write(N, frameA.data(), frameB.data(), streamed.data());
+        benchmark::DoNotOptimize(streamed.data());
+        benchmark::ClobberMemory();
+        const auto t1 = clock::now();
+        FillFadeTable(k = (k + 37) & 255);
+        for (int i = 0; i < N; i += rowLength)
+            CrossFadeRow(rowLength, frameA.data() + i, frameB.data() + i, out.data() + i);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+        const auto t2 = clock::now();
+        streamSeconds += std::chrono::duration<double>(t1 - t0).count();
+        fadeSeconds += std::chrono::duration<double>(t2 - t1).count();
+    }
+    state.counters["fade_over_stream"] = fadeSeconds / streamSeconds;
+    state.SetLabel(CrossFadeKernel());
+}
+
 void Blend(benchmark::State& state) {
     if (!blendTable) InitBlendTables();
     UseVectorRows(state.range(0) != 0);
@@ -145,6 +177,11 @@ BENCHMARK(CrossFade)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 BENCHMARK(CrossFade)->Name("CrossFadeRow_frame_plain")->Args({0, N});
+BENCHMARK(CrossFadeBesideStream)
+    ->Name("CrossFadeRow_rows_beside_stream")
+    ->Arg(W)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(Blend)->Name("Row32Blend32")->Arg(1);
 BENCHMARK(Blend)->Name("Row32Blend32_plain")->Arg(0);
 
