@@ -117,13 +117,14 @@ void CrossFade(benchmark::State& state) {
 // The fade in row calls and the stream over the whole frame taken turn about within each
 // iteration: on a shared machine the load of the others changes from one benchmark to the
 // next, and the ratio of two benchmarks run one after the other moves with it. Here both
-// meet the same load; the counter is the fade's time over the stream's.
+// meet the same load. The counters are the fade's time over the stream's, in total and for
+// the fastest pass of each (the one the others disturbed least).
 void CrossFadeBesideStream(benchmark::State& state) {
     if (!blendTable) InitBlendTables();
     const int rowLength = static_cast<int>(state.range(0));
     std::vector<uint32_t> out(N), streamed(N);
     using clock = std::chrono::steady_clock;
-    double fadeSeconds = 0, streamSeconds = 0;
+    double fadeSeconds = 0, streamSeconds = 0, fadeBest = 1e9, streamBest = 1e9;
     int k = 0;
     for (auto _ : state) {
         const auto t0 = clock::now();
@@ -137,10 +138,15 @@ void CrossFadeBesideStream(benchmark::State& state) {
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
         const auto t2 = clock::now();
-        streamSeconds += std::chrono::duration<double>(t1 - t0).count();
-        fadeSeconds += std::chrono::duration<double>(t2 - t1).count();
+        const double stream = std::chrono::duration<double>(t1 - t0).count();
+        const double fade = std::chrono::duration<double>(t2 - t1).count();
+        streamSeconds += stream;
+        fadeSeconds += fade;
+        if (stream < streamBest) streamBest = stream;
+        if (fade < fadeBest) fadeBest = fade;
     }
     state.counters["fade_over_stream"] = fadeSeconds / streamSeconds;
+    state.counters["best_over_best"] = fadeBest / streamBest;
     state.SetLabel(CrossFadeKernel());
 }
 
