@@ -51,6 +51,18 @@ KW3_AVX2 int32_t CrossFadeAvx2(int32_t count, const uint8_t* a, const uint8_t* b
     const __m256i factorHigh = _mm256_set1_epi16(static_cast<int16_t>(k << 8));
     const __m256i rgbBits = _mm256_set1_epi32(0x00FFFFFF);
     int32_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + 4 * i));
+        const __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + 4 * i + 32));
+        const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 4 * i));
+        const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 4 * i + 32));
+        const __m256i d0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + 4 * i));
+        const __m256i d1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + 4 * i + 32));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i),
+                            _mm256_blendv_epi8(d0, Fade8(a0, b0, factorHigh), rgbBits));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i + 32),
+                            _mm256_blendv_epi8(d1, Fade8(a1, b1, factorHigh), rgbBits));
+    }
     for (; i + 8 <= count; i += 8) {
         const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + 4 * i));
         const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 4 * i));
