@@ -1,7 +1,9 @@
 // DrawText of a three-line caption into a 640x480 back buffer with a font of typical
 // glyph sizes (8 to 13 pixels wide, antialiased edges). Anchor: the alpha blend row
 // (Row32Blend32) over the box the caption covers, the per-pixel work drawing it cannot
-// avoid. Then a pass of the credits' scroll against its copies alone.
+// avoid; the two are also timed turn about. Then a pass of the credits' scroll against its
+// copies alone.
+#include <chrono>
 #include <cstring>
 
 #include "gfx/blend.h"
@@ -70,6 +72,47 @@ void BlendCaptionBox(benchmark::State& state) {
     state.counters["box_h"] = h;
 }
 
+// The two above taken turn about within each iteration, so that both meet the same load
+// of the other programs on the machine: the counters are DrawText's time over the box
+// blend's, in total and for the fastest pass of each.
+void DrawBesideBlend(benchmark::State& state) {
+    if (!blendTable) InitBlendTables();
+    SetFontImage(MakeFont());
+    point_c box;
+    MeasureText(box, CAPTION);
+    image_c back(640, 480, 32), blended(640, 480, 32), glyphs(640, 480, 32);
+    std::memset(back.pixels, 0x40, 640 * 480 * 4);
+    std::memset(blended.pixels, 0x40, 640 * 480 * 4);
+    std::memset(glyphs.pixels, 0x80, 640 * 480 * 4);
+    const int32_t w = box.x < 1 ? 1 : box.x > 620 ? 620 : box.x;
+    const int32_t h = box.y < 1 ? 1 : box.y > 80 ? 80 : box.y;
+    using clock = std::chrono::steady_clock;
+    double drawSeconds = 0, blendSeconds = 0, drawBest = 1e9, blendBest = 1e9;
+    for (auto _ : state) {
+        const auto t0 = clock::now();
+        DrawText(&back, 20, 400, CAPTION);
+        benchmark::DoNotOptimize(back.pixels);
+        benchmark::ClobberMemory();
+        const auto t1 = clock::now();
+        for (int32_t y = 400; y < 400 + h; ++y) {
+            const size_t at = (static_cast<size_t>(y) * 640 + 20) * 4;
+            Row32Blend32(w, glyphs.pixels + at, blended.pixels + at);
+        }
+        benchmark::DoNotOptimize(blended.pixels);
+        benchmark::ClobberMemory();
+        const auto t2 = clock::now();
+        const double draw = std::chrono::duration<double>(t1 - t0).count();
+        const double blend = std::chrono::duration<double>(t2 - t1).count();
+        drawSeconds += draw;
+        blendSeconds += blend;
+        if (draw < drawBest) drawBest = draw;
+        if (blend < blendBest) blendBest = blend;
+    }
+    state.counters["draw_over_blend"] = drawSeconds / blendSeconds;
+    state.counters["best_over_best"] = drawBest / blendBest;
+    FreeFont();
+}
+
 // One pass of the credits' scroll over the compiled credits, as the outro makes it: every
 // line erased from the tinted picture at its old place, drawn one row higher and flipped
 // on its own (the flip is the display's copy of the dirty box to a 32-bit screen). The
@@ -114,6 +157,10 @@ void CreditsPass(benchmark::State& state) {
 
 BENCHMARK(DrawCaption)->Name("DrawText_three_lines");
 BENCHMARK(BlendCaptionBox)->Name("Row32Blend32_caption_box");
+BENCHMARK(DrawBesideBlend)
+    ->Name("DrawText_beside_box_blend")
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(CreditsPass)->Name("credits_pass")->Arg(1);
 BENCHMARK(CreditsPass)->Name("credits_pass_copies_only")->Arg(0);
 
