@@ -2,10 +2,13 @@
 // SDL_ConvertPixels and against memcpy of the source frame, the cross-fade against memcpy
 // and against the stream limit of its own traffic (three frames read, one written), and
 // the blend row. "plain" runs switch the vector rows off. The frames (1.2 MB each) stay in
-// the last-level cache. The notes give the bytes per pixel each kernel moves against
-// memcpy's 8 (4 read, 4 written): a ratio equal to that quotient is memcpy's speed per byte.
+// the last-level cache; the fade's row calls are also timed turn about with the stream. The
+// notes give the bytes per pixel each kernel moves against memcpy's 8 (4 read, 4 written): a
+// ratio equal to that quotient is memcpy's speed per byte.
 #include <SDL.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -107,7 +110,44 @@ void CrossFade(benchmark::State& state) {
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
+    state.SetLabel(CrossFadeKernel());
     UseVectorRows(true);
+}
+
+// The fade in row calls and the stream over the whole frame taken turn about within each
+// iteration: on a shared machine the load of the others changes from one benchmark to the
+// next, and the ratio of two benchmarks run one after the other moves with it. Here both
+// meet the same load. The counters are the fade's time over the stream's, in total and for
+// the fastest pass of each (the one the others disturbed least).
+void CrossFadeBesideStream(benchmark::State& state) {
+    if (!blendTable) InitBlendTables();
+    const int rowLength = static_cast<int>(state.range(0));
+    std::vector<uint32_t> out(N), streamed(N);
+    using clock = std::chrono::steady_clock;
+    double fadeSeconds = 0, streamSeconds = 0, fadeBest = 1e9, streamBest = 1e9;
+    int k = 0;
+    for (auto _ : state) {
+        const auto t0 = clock::now();
+        Stream3Read1Write(N, frameA.data(), frameB.data(), streamed.data());
+        benchmark::DoNotOptimize(streamed.data());
+        benchmark::ClobberMemory();
+        const auto t1 = clock::now();
+        FillFadeTable(k = (k + 37) & 255);
+        for (int i = 0; i < N; i += rowLength)
+            CrossFadeRow(rowLength, frameA.data() + i, frameB.data() + i, out.data() + i);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+        const auto t2 = clock::now();
+        const double stream = std::chrono::duration<double>(t1 - t0).count();
+        const double fade = std::chrono::duration<double>(t2 - t1).count();
+        streamSeconds += stream;
+        fadeSeconds += fade;
+        if (stream < streamBest) streamBest = stream;
+        if (fade < fadeBest) fadeBest = fade;
+    }
+    state.counters["fade_over_stream"] = fadeSeconds / streamSeconds;
+    state.counters["best_over_best"] = fadeBest / streamBest;
+    state.SetLabel(CrossFadeKernel());
 }
 
 void Blend(benchmark::State& state) {
@@ -143,10 +183,17 @@ BENCHMARK(CrossFade)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 BENCHMARK(CrossFade)->Name("CrossFadeRow_frame_plain")->Args({0, N});
+BENCHMARK(CrossFadeBesideStream)
+    ->Name("CrossFadeRow_rows_beside_stream")
+    ->Arg(W)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(Blend)->Name("Row32Blend32")->Arg(1);
 BENCHMARK(Blend)->Name("Row32Blend32_plain")->Arg(0);
 
 int main(int argc, char** argv) {
+    UseVectorRows(true);
+    std::printf("CrossFadeRow kernel on this processor: %s\n", CrossFadeKernel());
     const char* convert = "6 B/px against memcpy's 8";
     const char* fade = "16 B/px against memcpy's 8";
     const char* blend = "12 B/px against memcpy's 8";

@@ -23,9 +23,12 @@ void BM_GetU8AgainstPlainLoop(benchmark::State& state) {
         uint32_t a = 0;
         for (int32_t i = 0; i < size; ++i) a += f.getU8();
         const auto t1 = clock::now();
+        // A plain loop the compiler may make as fast as it can; only its result is kept
+        // alive, so the reads still happen.
         uint32_t b = 0;
-        const volatile uint8_t* p = block.data();
+        const uint8_t* p = block.data();
         for (int32_t i = 0; i < size; ++i) b += p[i];
+        benchmark::DoNotOptimize(b);
         const auto t2 = clock::now();
         if (a != b) std::abort();
         streamSeconds += std::chrono::duration<double>(t1 - t0).count();

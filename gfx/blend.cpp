@@ -27,32 +27,48 @@ int32_t fadeFactor = -1;  // -1: the table may be anything
 
 #if defined(KW3_AVX2)
 
+// Eight pixels of the fade: b + trunc(k * (a - b) / 256) in every byte, alpha included
+// (the caller keeps the destination's). factorHigh holds k << 8 in every 16-bit lane.
+KW3_AVX2 inline __m256i Fade8(__m256i va, __m256i vb, __m256i factorHigh) {
+    const __m256i zero = _mm256_setzero_si256();
+    // Truncation towards zero: scale |a - b| and put the sign back afterwards.
+    const __m256i low = _mm256_min_epu8(va, vb);
+    const __m256i diff = _mm256_sub_epi8(_mm256_max_epu8(va, vb), low);
+    const __m256i down = _mm256_cmpeq_epi8(low, va);  // all ones where a <= b
+    // (|a - b| * k) >> 8 as the high half of |a - b| * (k << 8), on the bytes widened to 16
+    // bits; the widening and the packing work within 128-bit lanes, so the bytes come back
+    // in their places. Masking even and odd bytes instead costs one more instruction, and
+    // the fade is bound by its instructions, not by the memory it reads.
+    const __m256i low16 = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(diff, zero), factorHigh);
+    const __m256i high16 = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(diff, zero), factorHigh);
+    const __m256i q = _mm256_packus_epi16(low16, high16);
+    // b - q where a <= b, b + q elsewhere: with s all ones, ((b ^ s) + q) ^ s = b - q.
+    return _mm256_xor_si256(_mm256_add_epi8(_mm256_xor_si256(vb, down), q), down);
+}
+
 KW3_AVX2 int32_t CrossFadeAvx2(int32_t count, const uint8_t* a, const uint8_t* b, uint8_t* out,
                                int32_t k) {
-    const __m256i factor = _mm256_set1_epi16(static_cast<int16_t>(k));
     const __m256i factorHigh = _mm256_set1_epi16(static_cast<int16_t>(k << 8));
-    const __m256i evenBytes = _mm256_set1_epi16(0x00FF);
-    const __m256i oddBytes = _mm256_set1_epi16(static_cast<int16_t>(0xFF00));
     const __m256i rgbBits = _mm256_set1_epi32(0x00FFFFFF);
     int32_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + 4 * i));
+        const __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + 4 * i + 32));
+        const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 4 * i));
+        const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 4 * i + 32));
+        const __m256i d0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + 4 * i));
+        const __m256i d1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + 4 * i + 32));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i),
+                            _mm256_blendv_epi8(d0, Fade8(a0, b0, factorHigh), rgbBits));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i + 32),
+                            _mm256_blendv_epi8(d1, Fade8(a1, b1, factorHigh), rgbBits));
+    }
     for (; i + 8 <= count; i += 8) {
         const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + 4 * i));
         const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 4 * i));
         const __m256i vd = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + 4 * i));
-        // Truncation towards zero: scale |a - b| and put the sign back afterwards.
-        const __m256i low = _mm256_min_epu8(va, vb);
-        const __m256i diff = _mm256_sub_epi8(_mm256_max_epu8(va, vb), low);
-        const __m256i down = _mm256_cmpeq_epi8(low, va);  // all ones where a <= b
-        // (|a - b| * k) >> 8 for the even and the odd bytes of each 16-bit lane, as the high
-        // half of a 16-bit product: no shuffles between bytes and words.
-        const __m256i even = _mm256_mulhi_epu16(_mm256_and_si256(diff, evenBytes), factorHigh);
-        const __m256i odd =
-            _mm256_slli_epi16(_mm256_mulhi_epu16(_mm256_and_si256(diff, oddBytes), factor), 8);
-        const __m256i q = _mm256_or_si256(even, odd);
-        // b - q where a <= b, b + q elsewhere: (q ^ s) - s negates q where s is all ones.
-        const __m256i faded = _mm256_add_epi8(vb, _mm256_sub_epi8(_mm256_xor_si256(q, down), down));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i),
-                            _mm256_blendv_epi8(vd, faded, rgbBits));
+                            _mm256_blendv_epi8(vd, Fade8(va, vb, factorHigh), rgbBits));
     }
     return i;
 }
@@ -141,6 +157,13 @@ bool UseWideFades(bool wanted) {
     (void)wanted;
     return false;
 #endif
+}
+
+const char* CrossFadeKernel() {
+#if defined(KW3_AVX2)
+    if (VectorRowsEnabled()) return wideFades ? "avx512" : "avx2";
+#endif
+    return "plain";
 }
 
 void FadeTableWritten() {

@@ -31,6 +31,9 @@ void FadeTableWritten();
 // For tests and benchmarks: lets the 512-bit fade run where the processor has it (the
 // default) or not, so that the 256-bit one can be checked too. True when it will run.
 bool UseWideFades(bool wanted);
+// The kernel a row of 8 or more pixels after FillFadeTable goes through as things stand:
+// "avx512", "avx2" or "plain".
+const char* CrossFadeKernel();
 
 // For count (>= 1) pixels of 32 bits: destination = B + the fade of (A - B) for blue, green
 // and red; the destination's alpha byte is left as it was.

@@ -217,10 +217,10 @@ void surface_c::BlitTransparent(int32_t dx, int32_t dy, const surface_c* src, in
     BlitRows(dx, dy, src, sx, sy, sw, sh, cx1, cy1, cx2, cy2, true);
 }
 
-void surface_c::BlitRows(int32_t dx, int32_t dy, const surface_c* src, int32_t sx, int32_t sy,
-                         int32_t sw, int32_t sh, int32_t cx1, int32_t cy1, int32_t cx2, int32_t cy2,
-                         bool transparent) {
-    if (!src) return;
+bool surface_c::PlaceBlit(int32_t dx, int32_t dy, const surface_c* src, int32_t sx, int32_t sy,
+                          int32_t sw, int32_t sh, int32_t cx1, int32_t cy1, int32_t cx2,
+                          int32_t cy2, blitplace_t& place) const {
+    if (!src) return false;
     if (sx < 0) sx = 0;
     if (sy < 0) sy = 0;
     if (sw < 0) sw = src->width;
@@ -232,11 +232,11 @@ void surface_c::BlitRows(int32_t dx, int32_t dy, const surface_c* src, int32_t s
 
     // Sums in 64 bits: a far-off position must be rejected, not wrapped into view.
     int64_t x = dx, y = dy, w = sw, h = sh, left = sx, top = sy;
-    if (cx2 <= cx1 || cy2 <= cy1 || x > cx2 || y > cy2 || x + w < cx1 || y + h < cy1) return;
+    if (cx2 <= cx1 || cy2 <= cy1 || x > cx2 || y > cy2 || x + w < cx1 || y + h < cy1) return false;
 
     if (left + w > src->width) w = src->width - left;
     if (top + h > src->height) h = src->height - top;
-    if (w <= 0 || h <= 0) return;
+    if (w <= 0 || h <= 0) return false;
 
     if (x < cx1) {
         const int64_t k = cx1 - x;
@@ -253,15 +253,25 @@ void surface_c::BlitRows(int32_t dx, int32_t dy, const surface_c* src, int32_t s
     if (x + w > cx2) w = cx2 - x;
     if (y + h > cy2) h = cy2 - y;
     // A width or height of exactly 0 still marks the (empty) area dirty.
-    if (w < 0 || h < 0) return;
+    if (w < 0 || h < 0) return false;
+    place =
+        blitplace_t{static_cast<int32_t>(x), static_cast<int32_t>(y),    static_cast<int32_t>(w),
+                    static_cast<int32_t>(h), static_cast<int32_t>(left), static_cast<int32_t>(top)};
+    return true;
+}
 
-    for (int64_t i = 0; i < h; ++i) {
-        uint8_t* to = pixels + ((y + i) * width + x) * bytesPerPixel;
-        const uint8_t* from = src->pixels + ((top + i) * src->width + left) * src->bytesPerPixel;
-        ConvertRow(to, from, bpp, src->bpp, static_cast<int32_t>(w), transparent);
+void surface_c::BlitRows(int32_t dx, int32_t dy, const surface_c* src, int32_t sx, int32_t sy,
+                         int32_t sw, int32_t sh, int32_t cx1, int32_t cy1, int32_t cx2, int32_t cy2,
+                         bool transparent) {
+    blitplace_t p;
+    if (!PlaceBlit(dx, dy, src, sx, sy, sw, sh, cx1, cy1, cx2, cy2, p)) return;
+    for (int32_t i = 0; i < p.h; ++i) {
+        uint8_t* to = pixels + (static_cast<size_t>(p.y + i) * width + p.x) * bytesPerPixel;
+        const uint8_t* from = src->pixels + (static_cast<size_t>(p.top + i) * src->width + p.left) *
+                                                src->bytesPerPixel;
+        ConvertRow(to, from, bpp, src->bpp, p.w, transparent);
     }
-    AddDirty(rect_c(static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(x + w),
-                    static_cast<int32_t>(y + h), static_cast<int32_t>(w), static_cast<int32_t>(h)));
+    AddDirty(rect_c(p.x, p.y, p.x + p.w, p.y + p.h, p.w, p.h));
 }
 
 // --- row converters ------------------------------------------------------------------------

@@ -9,6 +9,13 @@
 
 #include "gfx/rect.h"
 
+// Where a blit lands once its defaults and clipping are applied: the destination corner,
+// the size and the source corner. A size of 0 is a placed blit too: it still marks its
+// (empty) area dirty.
+struct blitplace_t {
+    int32_t x = 0, y = 0, w = 0, h = 0, left = 0, top = 0;
+};
+
 // A rectangle of pixels that it does not own, with the bounding box of everything drawn
 // on it since the box was last emptied (dirty.x1 == -1 means empty).
 class surface_c {
@@ -27,6 +34,12 @@ class surface_c {
                          int32_t cy1 = -1, int32_t cx2 = -1, int32_t cy2 = -1);
     // Grows the dirty rectangle to include r. Whoever writes pixels directly calls this.
     void AddDirty(rect_c r);
+    // The placement Blit and BlitTransparent give the same arguments, for whoever draws
+    // many small blits as fewer rows. False when the blit would draw nothing and mark
+    // nothing dirty.
+    bool PlaceBlit(int32_t dx, int32_t dy, const surface_c* src, int32_t sx, int32_t sy, int32_t sw,
+                   int32_t sh, int32_t cx1, int32_t cy1, int32_t cx2, int32_t cy2,
+                   blitplace_t& place) const;
 
     int32_t width = 0;
     int32_t height = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "gfx_helpers.h"
@@ -134,6 +135,54 @@ TEST(CrossFadeRow, EveryShortRowLength) {
             EXPECT_EQ(out[count], 0xAB000000u | count) << "count " << count;
         }
     });
+}
+
+// Every kernel the processor has against the plain loop, over widths around each vector
+// size and rows starting anywhere in memory, not only on pixel boundaries: the same bytes,
+// and none touched outside the row.
+TEST(CrossFadeRow, EveryKernelMatchesThePlainLoopAtAnyWidthAndAlignment) {
+    NeedBlendTables();
+    std::vector<int> widths;
+    for (int w = 1; w <= 72; ++w) widths.push_back(w);
+    for (const int w : {127, 128, 129, 639, 640, 641, 1283}) widths.push_back(w);
+    struct Offsets {
+        int a, b, out;  // bytes from a 64-byte boundary
+    } const offsets[] = {{0, 0, 0},   {4, 8, 12}, {1, 2, 3},   {32, 0, 16},
+                         {0, 33, 61}, {63, 5, 0}, {20, 20, 7}, {2, 62, 32}};
+    // Room before and after the longest row for the offsets and for bytes that must stay.
+    constexpr size_t GUARD = 128, SIZE = 1283 * 4 + 2 * GUARD;
+    struct alignas(64) buffer_t {
+        uint8_t bytes[SIZE];
+    };
+    auto a = std::make_unique<buffer_t>(), b = std::make_unique<buffer_t>(),
+         out = std::make_unique<buffer_t>(), start = std::make_unique<buffer_t>();
+    for (size_t i = 0; i < SIZE; ++i) {
+        a->bytes[i] = static_cast<uint8_t>(i * 131 + (i >> 7));
+        b->bytes[i] = static_cast<uint8_t>(i * 71 ^ (i >> 3));
+        start->bytes[i] = static_cast<uint8_t>(i * 29);
+    }
+    const auto fade = [&](int w, const Offsets& at) {
+        *out = *start;
+        CrossFadeRow(w, a->bytes + GUARD + at.a, b->bytes + GUARD + at.b,
+                     out->bytes + GUARD + at.out);
+        return std::vector<uint8_t>(out->bytes, out->bytes + SIZE);
+    };
+    for (const int k : {1, 77, 128, 255}) {
+        FillFadeTable(k);
+        for (const Offsets& at : offsets) {
+            for (const int w : widths) {
+                const bool before = VectorRowsEnabled();
+                UseVectorRows(false);
+                const std::vector<uint8_t> want = fade(w, at);
+                UseVectorRows(before);
+                ForEachFadeMode([&] {
+                    if (fade(w, at) != want)
+                        ADD_FAILURE() << CrossFadeKernel() << ": k " << k << " width " << w
+                                      << " offsets " << at.a << "," << at.b << "," << at.out;
+                });
+            }
+        }
+    }
 }
 
 // Only the low byte of an entry counts, and a table that is no straight fade at all is
