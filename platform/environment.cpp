@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 
 namespace machine {
 namespace {
@@ -12,10 +11,6 @@ environment_t environment;
 setting_t Read(const char* name) {
     const char* v = std::getenv(name);
     return v ? setting_t{true, v} : setting_t{};
-}
-
-void Anchor(setting_t& s, const std::filesystem::path& folder) {
-    if (s.get() && s.value[0] != '/') s.value = (folder / s.value).string();
 }
 
 }  // namespace
@@ -52,15 +47,6 @@ void ReadEnvironment() {
     e.diskAudioFile = Read("SDL_DISKAUDIOFILE");
     e.display = Read("DISPLAY");
     e.waylandDisplay = Read("WAYLAND_DISPLAY");
-}
-
-void AnchorPaths(const std::string& folder) {
-    environment_t& e = environment;
-    for (setting_t* s : {&e.capture, &e.captureRaw, &e.playback, &e.record}) Anchor(*s, folder);
-    const std::string disk = e.diskAudioFile.value;
-    Anchor(e.diskAudioFile, folder);
-    if (e.diskAudioFile.value != disk)
-        ::setenv("SDL_DISKAUDIOFILE", e.diskAudioFile.value.c_str(), 1);
 }
 
 }  // namespace machine

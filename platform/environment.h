@@ -46,9 +46,4 @@ const environment_t& Environment();
 // Reads every variable of the list above (once, at boot).
 void ReadEnvironment();
 
-// The settings that name files, made absolute against folder where they are relative, so
-// that they still name the files the user meant once the PC has changed its folder. SDL's
-// own is changed in the environment too, where SDL will read it.
-void AnchorPaths(const std::string& folder);
-
 }  // namespace machine
