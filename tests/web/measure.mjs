@@ -131,12 +131,13 @@ async function idleFigures(url, show) {
       out.fadeFps = (await framesBetween(fadeStart + 20, fadeStart + 500)) / 0.48;
       await sleep(1500);
       const t0 = await page.evaluate('performance.now()');
-      const r0 = await page.evaluate('({ n: kw3.rests, ms: kw3.restMs })');
+      const r0 = await page.evaluate('({ n: kw3.rests, ms: kw3.restMs, buffers: kw3.audioLevel().buffers })');
       out.visible = await cpuShare(browser, idleSeconds);
       const t1 = await page.evaluate('performance.now()');
-      const r1 = await page.evaluate('({ n: kw3.rests, ms: kw3.restMs })');
+      const r1 = await page.evaluate('({ n: kw3.rests, ms: kw3.restMs, buffers: kw3.audioLevel().buffers })');
       out.idleFps = (await framesBetween(t0, t1)) / ((t1 - t0) / 1000);
       out.restsPerS = (r1.n - r0.n) / ((t1 - t0) / 1000);
+      out.buffersPerS = (r1.buffers - r0.buffers) / ((t1 - t0) / 1000);
       out.audio = await page.evaluate('kw3.audioLevel()');
     } else {
       await sleep(2000);
@@ -183,6 +184,8 @@ try {
                 `(silence anchor ${pct(anchorIdle.hidden)}, ${(idle.hidden / anchorIdle.hidden).toFixed(2)}x; ` +
                 `${idle.hiddenState})`);
     console.log(`rests in the idle show:        ${idle.restsPerS.toFixed(0)} a second`);
+    console.log(`sound buffers, idle show:      ${idle.buffersPerS.toFixed(1)} a second, ` +
+                `queued ${idle.audio.queued.toFixed(2)} s ahead`);
     console.log(`frames per second, idle show:  ${idle.idleFps.toFixed(1)}`);
     console.log(`frames per second, slide fade: ${idle.fadeFps.toFixed(1)}`);
     console.log(`audio in front: ${idle.audio.state}, ${idle.audio.underruns} underruns, peak ` +
