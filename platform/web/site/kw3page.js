@@ -20,6 +20,10 @@
   // the queue AUDIO_RESTART_S ahead of playback, time enough for the audio thread.
   const AUDIO_LOW_S = 0.35, AUDIO_HIGH_S = 1.0;
   const AUDIO_RAMP_S = 1024 / 44100, AUDIO_RESTART_S = 0.03;
+  // A rest of the program ends before the queue is down to AUDIO_LOW_S; a wake that finds
+  // it within one of the program's longest rests (platform/idle.h) of that tops it up, so
+  // that the program does not wake for the sound alone.
+  const AUDIO_TOP_UP_S = AUDIO_LOW_S + 0.1;
 
   const $ = (id) => document.getElementById(id);
   const canvas = $('screen'), stage = $('stage'), consoleText = $('console');
@@ -422,7 +426,7 @@
       a.last = now;
       a.owed = 0;
       const ahead = a.next - t;
-      return ahead < AUDIO_LOW_S ? Math.ceil((AUDIO_HIGH_S - ahead) * a.rate) : 0;
+      return ahead < AUDIO_TOP_UP_S ? Math.ceil((AUDIO_HIGH_S - ahead) * a.rate) : 0;
     }
     a.live = false;
     a.owed += (now - a.last) / 1000 * a.rate;
