@@ -446,17 +446,27 @@
     const scale = bits === 16 ? 1 / 32768 : 1 / 128;
     const offset = bits === 16 ? 0 : 128;
     const buffer = a.ctx.createBuffer(ch, frames, a.rate);
-    for (let c = 0; c < ch; ++c) {
-      const out = buffer.getChannelData(c);
-      for (let i = 0; i < frames; ++i) out[i] = (samples[i * ch + c] - offset) * scale;
-    }
-    // The level of each stretch of about 23 ms, by when it will be heard, before the volume.
+    const left = buffer.getChannelData(0), right = ch > 1 ? buffer.getChannelData(1) : null;
+    // With the level of each stretch of about 23 ms, by when it will be heard, before the
+    // volume. One pass over the samples: a second of them comes at once.
     const stretch = 1024;
     for (let f = 0; f < frames; f += stretch) {
+      const end = Math.min(frames, f + stretch);
       let peak = 0;
-      for (let i = f * ch, e = Math.min(frames, f + stretch) * ch; i < e; ++i) {
-        const v = Math.abs(samples[i] - offset);
-        if (v > peak) peak = v;
+      if (right) {
+        for (let i = f, j = 2 * f; i < end; ++i, j += 2) {
+          const l = samples[j] - offset, r = samples[j + 1] - offset;
+          left[i] = l * scale;
+          right[i] = r * scale;
+          const m = Math.max(l, -l, r, -r);
+          if (m > peak) peak = m;
+        }
+      } else {
+        for (let i = f; i < end; ++i) {
+          const v = samples[i] - offset;
+          left[i] = v * scale;
+          if (v > peak) peak = v; else if (-v > peak) peak = -v;
+        }
       }
       a.levels.push([a.next + f / a.rate, peak * scale]);
     }
