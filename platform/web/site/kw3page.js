@@ -16,10 +16,10 @@
   // whatever its length, so once the queue is down to AUDIO_LOW_S it is filled to
   // AUDIO_HIGH_S in one: a buffer or two a second. Changes do not wait for the queue:
   // the volume is applied here as the program sets it, ramped over one of the kit's
-  // blocks (AUDIO_RAMP_S) as the kit ramps it, and a song that starts or stops replaces
+  // blocks (AUDIO_RAMP_FRAMES) as the kit ramps it, and a song that starts or stops replaces
   // the queue AUDIO_RESTART_S ahead of playback, time enough for the audio thread.
   const AUDIO_LOW_S = 0.35, AUDIO_HIGH_S = 1.0;
-  const AUDIO_RAMP_S = 1024 / 44100, AUDIO_RESTART_S = 0.03;
+  const AUDIO_RAMP_FRAMES = 1024, AUDIO_RESTART_S = 0.03;
   // A rest of the program ends before the queue is down to AUDIO_LOW_S; a wake that finds
   // it within one of the program's longest rests (platform/idle.h) of that tops it up, so
   // that the program does not wake for the sound alone.
@@ -367,7 +367,7 @@
     }
     // A ramp runs from the change before it: one long past is first pinned to now.
     if (a.gainAt < now) param.setValueAtTime(param.value, now);
-    const end = Math.max(now + AUDIO_RAMP_S, a.gainAt + 1 / a.rate);
+    const end = Math.max(now + AUDIO_RAMP_FRAMES / a.rate, a.gainAt + 1 / a.rate);
     param.linearRampToValueAtTime(volume, end);
     a.gainAt = end;
   }
