@@ -54,6 +54,11 @@ bool Calm(int64_t now_ns) {
     return !active || now_ns - activeAt >= kIdleCalm_ns;
 }
 
+int64_t CalmFor(int64_t now_ns) {
+    if (!Calm(now_ns)) return 0;
+    return active ? now_ns - activeAt : now_ns;
+}
+
 void NoteInput() {
     inputSerial.fetch_add(1, std::memory_order_relaxed);
 }

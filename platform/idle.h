@@ -10,7 +10,8 @@
 // fades it paces keep their speed. Once the PC is calm, it rests longer: the next change
 // comes from the visitor or from a pause seconds long. Nor does a rest pass the display's
 // next refresh while a frame waits to be shown. The decision lives here; a host supplies
-// only the wait itself (host::IdleWait), and may end it sooner.
+// only the wait itself (host::IdleWait), and may end it sooner (the browser's, which pays
+// for every wake, stretches the rests of a PC calm for seconds: platform/web/host_web.cpp).
 #pragma once
 
 #include <cstdint>
@@ -49,6 +50,8 @@ bool Polled(polled_t source, int64_t now_ns);
 void NoteActivity(int64_t now_ns);
 // Nothing changed for kIdleCalm_ns before now_ns, and no input came.
 bool Calm(int64_t now_ns);
+// How long nothing has changed before now_ns; 0 while the PC is busy.
+int64_t CalmFor(int64_t now_ns);
 
 // Input reached the PC (a key, the pointer, a button, the break): the next polls are busy.
 void NoteInput();

@@ -51,6 +51,7 @@ struct device_t {
 };
 
 device_t device;
+const hostoutput_t* hostOutput = nullptr;
 
 // Volume and amplification as one 16.16 gain, taken once per block; the block ramps to it
 // from the gain of the block before, so a fade is a smooth slope, not a staircase.
@@ -77,7 +78,7 @@ void MixBlock(int16_t* out, int frames) {
     const int32_t to = BlockGain();
     if (device.freshStart) device.gain = to;
     device.freshStart = false;
-    ims::RampGain(out, frames, device.channels, device.gain, to);
+    if (!hostOutput) ims::RampGain(out, frames, device.channels, device.gain, to);
     device.gain = to;
 }
 
@@ -115,7 +116,10 @@ int Option(int, int number, int value) {
     if (number != 0) return 0;
     const int volume = std::clamp(value, 0, kFullVolume);
     // A fade is paced by the program's clock: the host keeps its rests short meanwhile.
-    if (device.volume.exchange(volume) != volume) machine::NoteActivity(machine::host::Now_ns());
+    if (device.volume.exchange(volume) != volume) {
+        machine::NoteActivity(machine::host::Now_ns());
+        if (hostOutput) hostOutput->gain(BlockGain(), device.freshStart);
+    }
     device.awaitingVolume.store(false);
     return 1;
 }
@@ -137,6 +141,10 @@ int StartPlayer(imsmodule_t& module, playerkind kind) {
     device.awaitedFrames = 0;
     device.awaitingVolume.store(true);
     machine::hostaudio::UnlockAudio();
+    if (hostOutput) {
+        hostOutput->restart();
+        hostOutput->gain(BlockGain(), true);
+    }
     machine::NoteActivity(machine::host::Now_ns());
     return 1;
 }
@@ -148,10 +156,15 @@ void StopPlayer(playerkind kind) {
     device.playing = nullptr;
     device.kind = playerkind::none;
     machine::hostaudio::UnlockAudio();
+    if (hostOutput) hostOutput->restart();
     xmp_end_player(context);
 }
 
 }  // namespace
+
+void SetHostOutput(const hostoutput_t* output) {
+    hostOutput = output;
+}
 
 void RampGain(int16_t* samples, int frames, int channels, int32_t from, int32_t to) {
     if (from == 65536 && to == 65536) return;

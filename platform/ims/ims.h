@@ -102,6 +102,18 @@ int32_t Timer();
 // first frame) to to (at the last frame); every mixed block goes through it.
 void RampGain(int16_t* samples, int frames, int channels, int32_t from, int32_t to);
 
+// A host whose output is queued far ahead of playback (the browser's, which pays for every
+// buffer it queues) applies the overall volume itself, when the program sets it, and drops
+// what it queued when a player starts or stops: else each change would be heard only once
+// the queue had played out. gain is the 16.16 gain the kit ramps each block to, jump that
+// it takes effect at once (a player just started). Null, the kit's default, has the kit
+// apply the volume to every block itself.
+struct hostoutput_t {
+    void (*gain)(int32_t gain, bool jump);
+    void (*restart)();
+};
+void SetHostOutput(const hostoutput_t* output);
+
 // Mixes frames frames of the running player into out (interleaved 16-bit, at the settings'
 // rate and channels) exactly as the device would; for measurements with no device open.
 void Render(int16_t* out, int frames);

@@ -1,8 +1,12 @@
 // The browser host's audio output over Web Audio. The page has one thread, so the kit's
-// pull callback runs at service points: each time, the host mixes what keeps the page's
-// queue of scheduled buffers a little ahead of playback (site/kw3page.js). Before the
-// visitor's first click or key the page may not play sound; the song then runs on
-// unheard, in step with the clock, as it would on a PC whose speakers are off.
+// pull callback runs at service points: when the page's queue of scheduled buffers runs
+// low, the host mixes enough to fill it again (site/kw3page.js). Every buffer costs the
+// browser work of its own, so the queue reaches far ahead and is filled seldom, in long
+// buffers; the sound still follows the program at once, because the page applies the
+// overall volume at the moment the program sets it and drops the queued rest of a song
+// that stops (ims::SetHostOutput). Before the visitor's first click or key the page may
+// not play sound; the song then runs on unheard, in step with the clock, as it would on a
+// PC whose speakers are off.
 #include "platform/web/audio_web.h"
 
 #include <emscripten.h>
@@ -11,6 +15,7 @@
 #include <vector>
 
 #include "platform/hostaudio.h"
+#include "platform/ims/ims.h"
 
 namespace machine {
 namespace {
@@ -31,6 +36,16 @@ EM_JS(void, kw3_audio_push, (const uint8_t* samples, int frames, int channels, i
                              frames, bits);
 });
 EM_JS(void, kw3_audio_close, (), { Module.kw3host.audioClose(); });
+EM_JS(void, kw3_audio_gain, (double gain, int jump), { Module.kw3host.audioGain(gain, jump); });
+EM_JS(void, kw3_audio_restart, (), { Module.kw3host.audioRestart(); });
+
+void HostGain(int32_t gain, bool jump) {
+    kw3_audio_gain(gain / 65536.0, jump ? 1 : 0);
+}
+void HostRestart() {
+    kw3_audio_restart();
+}
+const ims::hostoutput_t kHostOutput{HostGain, HostRestart};
 
 }  // namespace
 
@@ -40,6 +55,7 @@ bool OpenAudio(int rate_hz, int ch, int b, int frames, audiopull_t pull) {
     CloseAudio();
     if (!pull || rate_hz <= 0 || (ch != 1 && ch != 2) || (b != 8 && b != 16)) return false;
     if (!kw3_audio_open(rate_hz, ch)) return false;
+    ims::SetHostOutput(&kHostOutput);
     puller = pull;
     channels = ch;
     bits = b;
@@ -51,6 +67,7 @@ bool OpenAudio(int rate_hz, int ch, int b, int frames, audiopull_t pull) {
 void CloseAudio() {
     if (!puller) return;
     puller = nullptr;
+    ims::SetHostOutput(nullptr);
     kw3_audio_close();
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/host.h"
+#include "platform/idle.h"
 #include "platform/inputscript.h"
 #include "platform/keyboard.h"
 #include "platform/keymap.h"
@@ -95,11 +96,32 @@ bool Idle() {
     return true;
 }
 
+namespace {
+
+// Each wake costs the page far more than a desktop host: a timer task, the program's stack
+// put back, a look at the whole frame. A PC that has been calm for longer than any of the
+// show's own pauses (the intro's last 3.6 s) waits for the visitor or for a time seconds
+// away, which a longer rest reaches a little later: a rest with nothing due sooner grows by
+// a sixteenth of the calm beyond that, to at most half a second, so a timed wait ends at
+// most that share of its length late. Input ends any rest at once.
+constexpr int64_t kLongCalm_ns = 4'000'000'000;
+constexpr int64_t kLongCalmWaitMax_ns = 500'000'000;
+
+int64_t Stretched(int64_t wait_ns) {
+    if (wait_ns < kIdleWaitMax_ns) return wait_ns;
+    const int64_t calm = CalmFor(Now_ns());
+    if (calm <= kLongCalm_ns) return wait_ns;
+    return std::min(kLongCalmWaitMax_ns, wait_ns + (calm - kLongCalm_ns) / 16);
+}
+
+}  // namespace
+
 // The browser's timers count in whole milliseconds and come back a few tenths late, so a
 // rest asks for the whole milliseconds that fit with half a millisecond to spare, and at
 // least one; a rest shorter than that is spent polling as before. Later rests would pass
 // what the program polls for (platform/idle.h) and slow the music's fade steps.
 void IdleWait(int64_t wait_ns) {
+    wait_ns = Stretched(wait_ns);
     if (wait_ns < 1'000'000) return;
     const int64_t ms = std::max<int64_t>(1, (wait_ns - 500'000) / 1'000'000);
     kw3_rest(static_cast<double>(ms));

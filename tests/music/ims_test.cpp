@@ -288,6 +288,59 @@ TEST_F(Ims, AVolumeChangeRampsWithinTheBlockAndANewPlayerStartsAtItsVolume) {
     ims::FreeXM(module);
 }
 
+// A host that queues far ahead gets the volume as it is set and mixes every block
+// unscaled; it is told when a player starts or stops, so it can drop what it queued.
+struct hostcall_t {
+    char kind;  // 'g' a gain, 'r' a restart
+    int32_t gain;
+    bool jump;
+    bool operator==(const hostcall_t&) const = default;
+};
+std::vector<hostcall_t> hostCalls;
+const ims::hostoutput_t kRecordingHost{
+    [](int32_t gain, bool jump) {
+        hostCalls.push_back({'g', gain, jump});
+    },
+    [] {
+        hostCalls.push_back({'r', 0, false});
+    },
+};
+
+TEST_F(Ims, AHostThatAppliesTheVolumeGetsEveryChangeAndUnscaledBlocks) {
+    const bytes_t bytes = MakeMOD();
+    memfile file;
+    file.open(bytes.data(), static_cast<int32_t>(bytes.size()));
+    ASSERT_EQ(LoadMODFile(module, file), 1);
+    ims::option(0, 0, 63);
+    ASSERT_NE(ims::StartXM(module), 0);
+    ims::option(0, 0, 63);
+    Mix(kBlock);
+    const std::vector<int16_t> full = Mix(4 * kBlock);
+    ims::StopXM();
+
+    hostCalls.clear();
+    ims::SetHostOutput(&kRecordingHost);
+    ims::option(0, 0, 0);
+    ASSERT_NE(ims::StartXM(module), 0);
+    ims::option(0, 0, 63);  // right after the start: still at once
+    Mix(kBlock);
+    ims::option(0, 0, 21);  // a fade step: ramped by the host
+    ims::option(0, 0, 21);  // no change, no call
+    EXPECT_EQ(Mix(4 * kBlock), full) << "the kit leaves the volume to the host";
+    ims::StopXM();
+    ims::SetHostOutput(nullptr);
+    const std::vector<hostcall_t> want = {
+        {'g', 0, false},
+        {'r', 0, false},
+        {'g', 0, true},
+        {'g', 65536, true},
+        {'g', 21 * 65536 / 63, false},
+        {'r', 0, false},
+    };
+    EXPECT_EQ(hostCalls, want);
+    ims::FreeXM(module);
+}
+
 TEST(ImsTimer, CountsAbout65543UnitsASecondWithoutTheKit) {
     const int32_t t0 = ims::Timer();
     for (int i = 0; i < 1000; ++i) machine::ServicePoint();  // one simulated second

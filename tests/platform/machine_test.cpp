@@ -448,4 +448,17 @@ TEST_F(MachineTest, IdlePollsLetTheHostRestUntilWhatIsPolledChanges) {
     }
 }
 
+// How long the PC has been calm counts from the last thing seen, heard or typed.
+TEST_F(MachineTest, CalmForCountsFromTheLastChange) {
+    const int64_t t0 = 50'000'000'000;
+    machine::ResetIdle();
+    EXPECT_EQ(machine::CalmFor(t0), t0) << "nothing changed since power-on";
+    machine::NoteActivity(t0);
+    EXPECT_EQ(machine::CalmFor(t0 + machine::kIdleCalm_ns - 1), 0) << "busy just after a change";
+    EXPECT_EQ(machine::CalmFor(t0 + 3 * machine::kIdleCalm_ns), 3 * machine::kIdleCalm_ns);
+    machine::NoteInput();
+    EXPECT_EQ(machine::CalmFor(t0 + 4 * machine::kIdleCalm_ns), 0) << "a key starts it afresh";
+    EXPECT_EQ(machine::CalmFor(t0 + 6 * machine::kIdleCalm_ns), 2 * machine::kIdleCalm_ns);
+}
+
 }  // namespace

@@ -12,9 +12,18 @@
   // The files of the run and their sizes, written by the build (platform/web/finish-site.mjs).
   const manifest = window.KW3_MANIFEST;
   const FILES = ['kw3report.js', 'kw3report.wasm', 'kw3.pak', 'kw3.paq'];
-  // How far ahead of playback the mixed sound is queued: enough to ride over the program's
-  // rests and its longest turns, short enough for fades to follow the picture.
-  const AUDIO_LEAD_S = 0.1;
+  // How far ahead of playback the mixed sound is queued. The browser pays for each buffer,
+  // whatever its length, so once the queue is down to AUDIO_LOW_S it is filled to
+  // AUDIO_HIGH_S in one: a buffer or two a second. Changes do not wait for the queue:
+  // the volume is applied here as the program sets it, ramped over one of the kit's
+  // blocks (AUDIO_RAMP_FRAMES) as the kit ramps it, and a song that starts or stops replaces
+  // the queue AUDIO_RESTART_S ahead of playback, time enough for the audio thread.
+  const AUDIO_LOW_S = 0.35, AUDIO_HIGH_S = 1.0;
+  const AUDIO_RAMP_FRAMES = 1024, AUDIO_RESTART_S = 0.03;
+  // A rest of the program ends before the queue is down to AUDIO_LOW_S; a wake that finds
+  // it within one of the program's longest rests (platform/idle.h) of that tops it up, so
+  // that the program does not wake for the sound alone.
+  const AUDIO_TOP_UP_S = AUDIO_LOW_S + 0.1;
 
   const $ = (id) => document.getElementById(id);
   const canvas = $('screen'), stage = $('stage'), consoleText = $('console');
@@ -41,12 +50,17 @@
     audioLevel() {
       const a = this.audio;
       if (!a) return { peak: 0, heardFrames: 0, unheardFrames: 0, underruns: 0, state: 'none' };
-      const since = performance.now() - 1000;
+      // The loudest stretch heard in the last second, at the volume it is heard with now.
+      const t = a.ctx ? a.ctx.currentTime : 0;
+      const volume = a.output ? a.output.gain.value : a.volume;
       let peak = 0;
-      for (const [t, p] of a.levels) if (t >= since && p > peak) peak = p;
+      for (const [at, p] of a.levels) if (at >= t - 1 && at <= t && p > peak) peak = p;
       return {
-        peak, heardFrames: a.heardFrames, unheardFrames: a.unheardFrames, underruns: a.underruns,
-        state: a.ctx ? a.ctx.state : 'none', rate: a.rate,
+        peak: peak * volume, heardFrames: a.heardFrames, unheardFrames: a.unheardFrames,
+        underruns: a.underruns, state: a.ctx ? a.ctx.state : 'none', rate: a.rate,
+        queued: a.ctx && a.live ? Math.max(0, a.next - t) : 0, buffers: a.buffers,
+        restarts: a.restarts, restartLead: a.restartLead,
+        latency: a.ctx ? (a.ctx.baseLatency || 0) + (a.ctx.outputLatency || 0) : 0,
       };
     },
   };
@@ -313,7 +327,69 @@
     return {
       ctx: null, rate, channels, live: false, next: 0, owed: 0, last: performance.now(),
       heardFrames: 0, unheardFrames: 0, underruns: 0, levels: [],
+      output: null,   // the gain node all buffers play through: the program's volume
+      volume: 0,      // the volume last set, 0 to 1
+      gainAt: 0,      // the time of the gain's last scheduled change
+      nodes: [],      // the queued buffers: { source, start, end } in the context's time
+      buffers: 0,     // buffers queued
+      restarts: 0,    // times the queue was replaced, and how far ahead of playback
+      restartLead: 0,
     };
+  }
+
+  // Where the program's volume goes: a gain between the queued buffers and the speakers.
+  function audioOutput(a) {
+    if (!a.output) {
+      a.output = a.ctx.createGain();
+      a.output.gain.value = a.volume;
+      a.output.connect(a.ctx.destination);
+    }
+    return a.output;
+  }
+
+  // The program set the volume: heard from now on, ramped over one of the kit's blocks
+  // from where the last change went (jump: at once, a song just started).
+  function audioGain(volume, jump) {
+    const a = kw3.audio;
+    if (!a) return;
+    a.volume = volume;
+    if (!a.ctx || !a.live) {
+      if (a.output) a.output.gain.value = volume;
+      return;
+    }
+    const param = audioOutput(a).gain;
+    const now = a.ctx.currentTime;
+    if (jump) {
+      const at = Math.max(now, a.gainAt);
+      param.setValueAtTime(volume, at);
+      a.gainAt = at;
+      return;
+    }
+    // A ramp runs from the change before it: one long past is first pinned to now.
+    if (a.gainAt < now) param.setValueAtTime(param.value, now);
+    const end = Math.max(now + AUDIO_RAMP_FRAMES / a.rate, a.gainAt + 1 / a.rate);
+    param.linearRampToValueAtTime(volume, end);
+    a.gainAt = end;
+  }
+
+  // A song started or stopped: what is queued beyond a moment from now is dropped, and the
+  // kit mixes again from there.
+  function audioRestart() {
+    const a = kw3.audio;
+    if (!a || !a.live) return;
+    const t0 = a.ctx.currentTime + AUDIO_RESTART_S;
+    if (a.next <= t0) return;
+    ++a.restarts;
+    a.restartLead = a.next - a.ctx.currentTime;
+    for (const n of a.nodes) {
+      if (n.end <= t0) continue;
+      n.source.stop(Math.max(t0, n.start));
+      a.heardFrames -= Math.round((n.end - Math.max(t0, n.start)) * a.rate);
+      n.end = Math.max(t0, n.start);
+    }
+    a.nodes = a.nodes.filter((n) => n.end > n.start);
+    a.levels = a.levels.filter(([t]) => t < t0);
+    a.next = t0;
   }
 
   // The context itself is made on the visitor's first press (startSound): made earlier, it
@@ -339,13 +415,18 @@
       const t = a.ctx.currentTime;
       if (!a.live || a.next < t) {
         if (a.live) ++a.underruns;
+        if (!a.live && a.output) {
+          a.output.gain.cancelScheduledValues(0);
+          a.output.gain.value = a.volume;
+          a.gainAt = 0;
+        }
         a.live = true;
         a.next = t + 0.02;
       }
       a.last = now;
       a.owed = 0;
       const ahead = a.next - t;
-      return ahead < AUDIO_LEAD_S ? Math.ceil((AUDIO_LEAD_S - ahead) * a.rate) : 0;
+      return ahead < AUDIO_TOP_UP_S ? Math.ceil((AUDIO_HIGH_S - ahead) * a.rate) : 0;
     }
     a.live = false;
     a.owed += (now - a.last) / 1000 * a.rate;
@@ -364,25 +445,42 @@
     }
     const scale = bits === 16 ? 1 / 32768 : 1 / 128;
     const offset = bits === 16 ? 0 : 128;
-    let peak = 0;
-    for (let i = 0; i < samples.length; ++i) {
-      const v = Math.abs(samples[i] - offset);
-      if (v > peak) peak = v;
-    }
     const buffer = a.ctx.createBuffer(ch, frames, a.rate);
-    for (let c = 0; c < ch; ++c) {
-      const out = buffer.getChannelData(c);
-      for (let i = 0; i < frames; ++i) out[i] = (samples[i * ch + c] - offset) * scale;
+    const left = buffer.getChannelData(0), right = ch > 1 ? buffer.getChannelData(1) : null;
+    // With the level of each stretch of about 23 ms, by when it will be heard, before the
+    // volume. One pass over the samples: a second of them comes at once.
+    const stretch = 1024;
+    for (let f = 0; f < frames; f += stretch) {
+      const end = Math.min(frames, f + stretch);
+      let peak = 0;
+      if (right) {
+        for (let i = f, j = 2 * f; i < end; ++i, j += 2) {
+          const l = samples[j] - offset, r = samples[j + 1] - offset;
+          left[i] = l * scale;
+          right[i] = r * scale;
+          const m = Math.max(l, -l, r, -r);
+          if (m > peak) peak = m;
+        }
+      } else {
+        for (let i = f; i < end; ++i) {
+          const v = samples[i] - offset;
+          left[i] = v * scale;
+          if (v > peak) peak = v; else if (-v > peak) peak = -v;
+        }
+      }
+      a.levels.push([a.next + f / a.rate, peak * scale]);
     }
     const source = a.ctx.createBufferSource();
     source.buffer = buffer;
-    source.connect(a.ctx.destination);
+    source.connect(audioOutput(a));
     source.start(a.next);
+    const t = a.ctx.currentTime;
+    a.nodes = a.nodes.filter((n) => n.end > t);
+    a.nodes.push({ source, start: a.next, end: a.next + frames / a.rate });
     a.next += frames / a.rate;
     a.heardFrames += frames;
-    const now = performance.now();
-    a.levels.push([now, peak * scale]);
-    while (a.levels.length && a.levels[0][0] < now - 2000) a.levels.shift();
+    ++a.buffers;
+    while (a.levels.length && a.levels[0][0] < t - 2) a.levels.shift();
   }
 
   function audioClose() {
@@ -510,7 +608,7 @@
           const a = kw3.audio;
           if (a && a.live) {
             const lead = (a.next - a.ctx.currentTime) * 1000;
-            ms = Math.max(1, Math.min(ms, Math.floor(lead - AUDIO_LEAD_S * 500)));
+            ms = Math.max(1, Math.min(ms, Math.floor(lead - AUDIO_LOW_S * 1000)));
           }
           return new Promise((resolve) => {
             let finished = false;
@@ -556,7 +654,7 @@
           for (const f of kw3.onFrame) f(pixels, width, height, now);
         },
         videoClose() { showConsole(); },
-        audioOpen, audioDue, audioPush, audioClose,
+        audioOpen, audioDue, audioPush, audioClose, audioGain, audioRestart,
         quit() { audioClose(); },
       },
     };
