@@ -30,8 +30,9 @@ link="-fsanitize=address,undefined"
 # each with its reproducer). The kinds of check they belong to are made recoverable there,
 # so that fuzz/libxmp.supp can name those places and nothing else; scripts/fuzz.sh runs
 # with halt_on_error=1, so every other report of those kinds still stops the run, and every
-# other kind stops it as in the rest of the build.
-xmp_flags="-fsanitize-recover=shift-base,shift-exponent,float-cast-overflow"
+# other kind stops it as in the rest of the build. (The null check shares its handler with
+# the alignment and object-size checks; clang makes the three recoverable only together.)
+xmp_flags="-fsanitize-recover=shift-base,shift-exponent,float-cast-overflow,null,alignment,object-size"
 
 libs=(libjpeg-turbo libxmp zlib libpng1.6)
 key_parts=()
