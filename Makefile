@@ -39,18 +39,22 @@ test-asan: setup
 	@$(CMAKE) --build build-asan -j $(JOBS)
 	ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
+# The harnesses link the codecs built with their own instrumentation (cached per machine).
 fuzz-build: setup
-	@CC=clang CXX=clang++ $(CMAKE) -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	    -DKW3_FUZZ=ON -DKW3_CONTENT=OFF >/dev/null
+	@libs=$$(JOBS=$(JOBS) scripts/setup-fuzz.sh | tail -n 1) && \
+	    CC=clang CXX=clang++ $(CMAKE) -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	        -DKW3_FUZZ=ON -DKW3_CONTENT=OFF -DKW3_FUZZ_LIBS="$$libs" >/dev/null
 	@$(CMAKE) --build build-fuzz -j $(JOBS)
 
 # A short run of every harness: CI's guard against regressions, not a real fuzzing session.
 fuzz-smoke: fuzz-build
 	@scripts/fuzz.sh build-fuzz $(FUZZ_SECONDS)
 
-# A long run: make fuzz FUZZ_SECONDS=600
+# A long run: make fuzz FUZZ_SECONDS=600 [FUZZ_PARALLEL=4] [FUZZ_FLAGS="-fork=1 -ignore_crashes=1"]
+FUZZ_PARALLEL ?= 1
+FUZZ_FLAGS ?=
 fuzz: fuzz-build
-	@scripts/fuzz.sh build-fuzz $(FUZZ_SECONDS)
+	@scripts/fuzz.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_PARALLEL) $(FUZZ_FLAGS)
 
 # The Debian package, built as a distribution would: installed under /usr, without tests.
 # It sets up only what building the package needs.

@@ -10,60 +10,22 @@
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
-
 say() { echo "setup-web: $*" >&2; }
+# shellcheck source=scripts/debsource.sh
+. "$here/scripts/debsource.sh"
 
 # --- Debian packages ----------------------------------------------------------------------
-packages=(emscripten node-acorn chromium libjpeg-turbo-progs dpkg-dev cmake ninja-build)
-missing=()
-for p in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-        missing+=("$p")
-    fi
-done
-command -v npm >/dev/null 2>&1 || missing+=(npm)
-updated=0
-if [ ${#missing[@]} -gt 0 ]; then
-    say "installing ${missing[*]}"
-    $sudo apt-get update -qq
-    updated=1
-    $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+debsource_install emscripten node-acorn chromium libjpeg-turbo-progs dpkg-dev cmake ninja-build
+command -v npm >/dev/null 2>&1 || debsource_install npm
 
 # Node here may not search Debian's module folder, where emscripten's acorn lives.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
-# --- source entries for the same suites ---------------------------------------------------
-srclist=/etc/apt/sources.list.d/kw3report-src.sources
-if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ /etc/apt/sources.list 2>/dev/null; then
-    say "adding deb-src entries for the installed suites"
-    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-        # The main suites only: the security archive's sources are not served here.
-        awk -v RS= -v ORS='\n\n' '!/security/ { sub(/Types: deb\n/, "Types: deb-src\n"); print }' \
-            /etc/apt/sources.list.d/debian.sources | $sudo tee "$srclist" >/dev/null
-    else
-        grep -h '^deb ' /etc/apt/sources.list | grep -v security | sed 's/^deb /deb-src /' |
-            $sudo tee /etc/apt/sources.list.d/kw3report-src.list >/dev/null
-    fi
-    updated=0
-fi
-
-srcversion() {  # the candidate source version of a Debian source package
-    { apt-cache showsrc "$1" 2>/dev/null || true; } | awk '/^Version:/ { print $2; exit }'
-}
+# --- the sources, keyed by their versions -------------------------------------------------
 libs=(libxmp libjpeg-turbo zlib libpng1.6)
 key_parts=()
 for lib in "${libs[@]}"; do
-    v="$(srcversion "$lib")"
-    if [ -z "$v" ] && [ $updated -eq 0 ]; then
-        $sudo apt-get update -qq
-        updated=1
-        v="$(srcversion "$lib")"
-    fi
-    [ -n "$v" ] || { say "no source package $lib found"; exit 1; }
+    v="$(debsource_version "$lib")" || exit 1
     key_parts+=("$lib-$v")
 done
 emver="$(emcc --version 2>/dev/null | head -1 | grep -o '[0-9][0-9.]*' | head -1)"
@@ -80,13 +42,8 @@ if [ ! -f "$prefix/.complete" ]; then
     trap 'rm -rf "$work"' EXIT
     stage="$work/prefix"
     jobs="${JOBS:-$(nproc)}"
-    (
-        cd "$work"
-        # dpkg-source wants a user name to unpack as root into a scratch folder.
-        apt-get source -qq --only-source "${libs[@]}" >/dev/null 2>&1 ||
-            apt-get source --only-source "${libs[@]}"
-    )
-    src() { find "$work" -maxdepth 1 -type d -name "$1-*" | head -1; }
+    debsource_fetch "$work" "${libs[@]}"
+    src() { debsource_dir "$work" "$1"; }
 
     # zlib: its own configure script knows emscripten's compilers from CC.
     (

@@ -5,6 +5,7 @@
 
 #include "gfx/image.h"
 #include "input/imagebutton.h"
+#include "platform/dpmi.h"
 #include "platform/inputscript.h"
 #include "platform/machine.h"
 #include "platform/mousedrv.h"
@@ -422,6 +423,24 @@ TEST_F(MouseTest, RefusedLockIsAFailureAndNoHandlerIsInstalled) {
     StartMouse(32, "nolock");
     EXPECT_EQ(LogLines(), std::vector<std::string>{"2 mouse_c::mouse_c(): lock failed!"});
     machine::MouseHostMove(200, 200);
+    machine::sim::RunFor_ns(5'000'000);
+    EXPECT_EQ(eventManager->Pending(), 0);
+}
+
+// The entry routine is reached from the driver through a DPMI real-mode callback; with none
+// left to give, the handler cannot be installed and start-up must not go on as if it were.
+TEST_F(MouseTest, WithoutARealModeCallbackItIsAFailureAndNoHandlerIsInstalled) {
+    uint16_t segment = 0, offset = 0;
+    int taken = 0;
+    while (machine::DpmiAllocRealModeCallback([](machine::realregs_t&) {}, &segment, &offset) ==
+           0) {
+        ASSERT_LT(++taken, 1000) << "the host never runs out of callbacks";
+    }
+    StartMouse(32);
+    EXPECT_EQ(LogLines(), std::vector<std::string>{
+                              "2 mouse_c::mouse_c(): no real-mode callback for the handler!"});
+    machine::MouseHostMove(200, 200);
+    machine::MouseHostButton(0, true);
     machine::sim::RunFor_ns(5'000'000);
     EXPECT_EQ(eventManager->Pending(), 0);
 }

@@ -221,6 +221,56 @@ TEST(Binfile, ReadsStopAtTheStreamsLengthWhateverTheDeviceHolds) {
     EXPECT_EQ(f.read(d, 10), 0);
 }
 
+// The cut at the length holds for every read that crosses a stream's end, not only for a
+// device that holds more: the device is asked for the bytes left and no more, nothing at
+// the end, and a buffer that already holds the end is neither refilled nor dropped, so
+// reading the same bytes again costs no device call.
+TEST(Binfile, ReadsAcrossTheEndAskTheDeviceOnlyForWhatIsLeft) {
+    struct Case {
+        const char* what;
+        int32_t capacity;
+        int32_t start;
+        int32_t count;
+        calls_t calls;  // of the read across the end
+        int32_t buffered;
+    };
+    const Case cases[] = {
+        {"unbuffered, across the end", 0, 16, 10, {{'r', 4}}, 0},
+        {"unbuffered, at the end", 0, 20, 5, {}, 0},
+        {"buffered, across the end", 4096, 16, 10, {{'r', 4096}}, 0},
+        {"buffered, at the end", 4096, 20, 5, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        recfile f(Ramp(20));
+        f.open(BF_READ | BF_SEEK);
+        ASSERT_EQ(Ctl(f, CTL_SETBUFFER, c.capacity), 1);
+        f.seek(c.start);
+        f.calls.clear();
+        uint8_t d[32];
+        EXPECT_EQ(f.read(d, c.count), 20 - c.start);
+        EXPECT_EQ(f.calls, c.calls);
+        EXPECT_EQ(Ctl(f, CTL_BUFFERED), c.buffered);
+        EXPECT_EQ(Ctl(f, CTL_POS), 20);
+        EXPECT_EQ(Ctl(f, CTL_READERR), 1);
+    }
+    // A buffer filled up to the end answers a read across it and a read of it again from
+    // memory alone.
+    recfile f(Ramp(20));
+    f.open(BF_READ | BF_SEEK);
+    Ctl(f, CTL_SETBUFFER, 4096);
+    EXPECT_EQ(f.getU8(), f.bytes[0]);
+    EXPECT_EQ(f.calls, (calls_t{{'r', 4096}}));
+    f.calls.clear();
+    uint8_t d[30];
+    EXPECT_EQ(f.read(d, 30), 19);
+    EXPECT_EQ(0, std::memcmp(d, f.bytes.data() + 1, 19));
+    EXPECT_EQ(f.seek(0), 0);
+    EXPECT_EQ(f.read(d, 20), 20);
+    EXPECT_EQ(0, std::memcmp(d, f.bytes.data(), 20));
+    EXPECT_TRUE(f.calls.empty());
+}
+
 TEST(Binfile, SkippingReadsInPiecesOf256) {
     recfile f(Ramp(1100));
     f.open(BF_READ | BF_SEEK);
