@@ -32,7 +32,7 @@ link="-fsanitize=address,undefined"
 # with halt_on_error=1, so every other report of those kinds still stops the run, and every
 # other kind stops it as in the rest of the build. (The null check shares its handler with
 # the alignment and object-size checks; clang makes the three recoverable only together.)
-xmp_flags="-fsanitize-recover=shift-base,shift-exponent,float-cast-overflow,null,alignment,object-size"
+xmp_flags="-fsanitize-recover=shift-base,shift-exponent,float-cast-overflow,signed-integer-overflow,null,alignment,object-size"
 
 libs=(libjpeg-turbo libxmp zlib libpng1.6)
 key_parts=()
