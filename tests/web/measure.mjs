@@ -23,6 +23,8 @@ if (!siteDir || siteDir === '--help') {
   process.exit(siteDir ? 0 : 2);
 }
 const idleSeconds = Number(idleArg || 10);
+// The idle show is measured from this long after the visitor's last press.
+const settleSeconds = Math.max(idleSeconds + 1.5, Number(process.env.KW3_SETTLE || 20));
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const here = path.dirname(fileURLToPath(import.meta.url));
 
@@ -132,6 +134,10 @@ async function idleFigures(url, show) {
       await sleep(520);
       out.fadeFps = (await framesBetween(fadeStart + 20, fadeStart + 500)) / 0.48;
       await sleep(1500);
+      // Just after the press the browser still compiles the code the change ran hot (its
+      // optimising tier) and the PC is not yet calm; the idle show is what follows.
+      out.afterChange = await cpuShare(browser, idleSeconds);
+      await sleep(Math.max(0, settleSeconds - 1.5 - idleSeconds) * 1000);
       const t0 = await page.evaluate('performance.now()');
       const r0 = await page.evaluate('({ n: kw3.rests, ms: kw3.restMs, buffers: kw3.audioLevel().buffers })');
       out.visible = await cpuShare(browser, idleSeconds);
@@ -143,7 +149,7 @@ async function idleFigures(url, show) {
       out.audio = await page.evaluate('kw3.audioLevel()');
     } else {
       await sleep(2000);
-      out.visible = await cpuShare(browser, idleSeconds);
+      out.afterChange = out.visible = await cpuShare(browser, idleSeconds);
     }
     const front = await browser.newPage();
     await front.bringToFront();
@@ -273,8 +279,12 @@ try {
   if (only === 'idle' || only === '') {
     const anchorIdle = await idleFigures(server.url + 'anchor/silence.html', false);
     const idle = await idleFigures(server.url, true);
+    console.log(`CPU, just after a slide change: ${pct(idle.afterChange)} of a core for all of Chromium ` +
+                `(silence anchor ${pct(anchorIdle.afterChange)}, ${(idle.afterChange / anchorIdle.afterChange).toFixed(2)}x; ` +
+                `from 1.5 s after the press)`);
     console.log(`CPU, idle show, tab in front:  ${pct(idle.visible)} of a core for all of Chromium ` +
-                `(silence anchor ${pct(anchorIdle.visible)}, ${(idle.visible / anchorIdle.visible).toFixed(2)}x)`);
+                `(silence anchor ${pct(anchorIdle.visible)}, ${(idle.visible / anchorIdle.visible).toFixed(2)}x; ` +
+                `from ${settleSeconds} s after the last press)`);
     console.log(`CPU, idle show, tab behind:    ${pct(idle.hidden)} ` +
                 `(silence anchor ${pct(anchorIdle.hidden)}, ${(idle.hidden / anchorIdle.hidden).toFixed(2)}x; ` +
                 `${idle.hiddenState})`);
