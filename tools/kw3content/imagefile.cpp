@@ -40,16 +40,6 @@ std::vector<uint8_t> EncodeTGA(const pixels_c& p) {
     return out;
 }
 
-void WriteTGA(const std::string& path, const pixels_c& p) {
-    std::vector<uint8_t> bytes;
-    try {
-        bytes = EncodeTGA(p);
-    } catch (const std::runtime_error& e) {
-        throw std::runtime_error(std::string(e.what()) + " " + path);
-    }
-    WriteWhole(path, bytes.data(), bytes.size());
-}
-
 namespace {
 struct jpegerror_t {
     jpeg_error_mgr mgr;
