@@ -26,6 +26,7 @@
 #include "io/kpaq.h"
 #include "io/memfile.h"
 #include "kpaq/paqencoder.h"
+#include "tests/io/samples.h"
 
 // Every allocation through new counted, so that the encoders' peak heap can be told: live
 // bytes now, and the most since the last Watch.
@@ -381,25 +382,6 @@ encoding_t Encode(const std::vector<const bytes_t*>& inputs, int rounds,
 bytes_t Run(size_t n) {
     return bytes_t(n, 0x80);
 }
-bytes_t Noise(size_t n, uint32_t seed) {
-    bytes_t out(n);
-    uint32_t x = seed;
-    for (uint8_t& b : out) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        b = static_cast<uint8_t>(x >> 24);
-    }
-    return out;
-}
-bytes_t Repetition(size_t n) {
-    const bytes_t pattern = Noise(1000, 7);
-    bytes_t out(n);
-    for (size_t i = 0; i < n; ++i) out[i] = pattern[i % pattern.size()];
-    for (size_t i = 4093; i < n; i += 4093) out[i] ^= 0x5A;
-    return out;
-}
-
 void PrintEncoding(const char* label, const encoding_t& e, bool speedBound) {
     const double mb = static_cast<double>(e.input) / 1e6;
     const double kpaqRate = mb / e.kpaqSeconds, zlibRate = mb / e.zlibSeconds;
@@ -441,8 +423,9 @@ void PrintEncodings() {
     const struct {
         const char* label;
         bytes_t content;
-    } madeUp[] = {
-        {"run", Run(10 << 20)}, {"repetition", Repetition(4 << 20)}, {"noise", Noise(4 << 20, 1)}};
+    } madeUp[] = {{"run", Run(10 << 20)},
+                  {"repetition", samples::Repetition(4 << 20, 7)},
+                  {"noise", samples::Noise(4 << 20, 1)}};
     for (const auto& m : madeUp) {
         PrintEncoding(m.label, Encode({&m.content}, 1), true);
         if (&m == madeUp && std::strcmp(KpaqFastestKernel(), "plain") != 0)

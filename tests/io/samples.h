@@ -21,6 +21,16 @@ inline std::vector<uint8_t> Noise(size_t n, uint32_t seed = 1) {
     return v;
 }
 
+// A pattern of a thousand bytes over and over, one byte changed every 4093: matches of the
+// longest length broken now and then at a place that moves through the pattern.
+inline std::vector<uint8_t> Repetition(size_t n, uint32_t seed = 3) {
+    const std::vector<uint8_t> pattern = Noise(1000, seed);
+    std::vector<uint8_t> v(n);
+    for (size_t i = 0; i < n; ++i) v[i] = pattern[i % pattern.size()];
+    for (size_t i = 4093; i < n; i += 4093) v[i] ^= 0x5A;
+    return v;
+}
+
 inline std::vector<uint8_t> Runs(size_t n) {
     std::vector<uint8_t> v;
     uint32_t seed = 7;

@@ -7,29 +7,14 @@
 
 #include "io/kpaq.h"
 #include "kpaq/paqencoder.h"
+#include "tests/io/samples.h"
 
 namespace {
 
 using bytes_t = std::vector<uint8_t>;
 
-bytes_t Noise(size_t n, uint32_t seed) {
-    bytes_t out(n);
-    for (uint8_t& b : out) {
-        seed = seed * 1103515245u + 12345u;
-        b = static_cast<uint8_t>(seed >> 16);
-    }
-    return out;
-}
-
-// A pattern of a thousand bytes over and over, one byte changed every 4093: matches of the
-// longest length broken now and then at a place that moves through the pattern.
-bytes_t Repetition(size_t n) {
-    const bytes_t pattern = Noise(1000, 3);
-    bytes_t out(n);
-    for (size_t i = 0; i < n; ++i) out[i] = pattern[i % pattern.size()];
-    for (size_t i = 4093; i < n; i += 4093) out[i] ^= 0x5A;
-    return out;
-}
+using samples::Noise;
+using samples::Repetition;
 
 // Runs of the lengths where a step, or the reach of the costs ahead, begins or ends, each
 // of a byte other than its neighbours', in a few rounds of different bytes.
