@@ -198,6 +198,15 @@ void vesa_c::Flip() {
     if (d.x1 == -1) return;
     // Without a mapped frame buffer (a refused mapping, a failed mode set) the screen has no
     // pixels and there is nowhere to copy to; the cursor routines stop on the same state.
-    if (screen.pixels) screen.Blit(d.x1, d.y1, backBuffer, d.x1, d.y1, d.w, d.h, -1, -1, -1, -1);
+    if (screen.pixels) {
+        // The card is told which rows the copy stores into, for a PC that cannot see stores.
+        const int32_t top = d.y1 < 0 ? 0 : d.y1;
+        const int32_t end = d.y1 + d.h > screen.height ? screen.height : d.y1 + d.h;
+        if (end > top) {
+            const size_t row = static_cast<size_t>(screen.width) * screen.bytesPerPixel;
+            machine::VideoMemoryWrite(screen.pixels + row * top, row * (end - top));
+        }
+        screen.Blit(d.x1, d.y1, backBuffer, d.x1, d.y1, d.w, d.h, -1, -1, -1, -1);
+    }
     d.x1 = -1;
 }

@@ -139,6 +139,14 @@ void EachScreenRow(int x, int y, int w, int h, rowop_t row) {
     }
 }
 
+// The card is told which bytes the cursor stores into, for a PC that cannot see stores.
+void NoteScreenWrite(int x, int y, int w, int h) {
+    span_t s;
+    if (!Clip(x, y, w, h, &s)) return;
+    const uint8_t* first = ScreenAt(s.x0, s.y0);
+    machine::VideoMemoryWrite(first, static_cast<size_t>(ScreenAt(s.x1, s.y1 - 1) - first));
+}
+
 }  // namespace
 
 void GetRect(uint32_t* buffer, int x, int y, int w, int h) {
@@ -151,6 +159,7 @@ void GetRect(uint32_t* buffer, int x, int y, int w, int h) {
 void PutRect(const uint32_t* buffer, int x, int y, int w, int h) {
     const rowconverter_t convert = ForDepth(CopyRow32, Row32To565, Row32To555);
     if (!convert) return;
+    NoteScreenWrite(x, y, w, h);
     EachScreenRow(x, y, w, h,
                   [&](ptrdiff_t at, uint8_t* screen, int n) { convert(n, buffer + at, screen); });
 }
@@ -158,6 +167,7 @@ void PutRect(const uint32_t* buffer, int x, int y, int w, int h) {
 void PutRectAlpha(const uint32_t* pixels, int x, int y, int w, int h) {
     const rowconverter_t convert = ForDepth(Row32Blend32, Row32KeyTo565, Row32KeyTo555);
     if (!convert) return;
+    NoteScreenWrite(x, y, w, h);
     EachScreenRow(x, y, w, h,
                   [&](ptrdiff_t at, uint8_t* screen, int n) { convert(n, pixels + at, screen); });
 }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/failure.h"
+#include "platform/pcconfig.h"
 #include "platform/writewatch.h"
 
 namespace machine {
@@ -98,7 +100,24 @@ bool WrittenRowsDiffer(const displaystate_t& d, differs_t differs) {
 // A look at a screen with nothing new: after a few, the memory is watched instead.
 void StillLook(const displaystate_t& d) {
     if (watching || ++stillLooks < kStillLooks) return;
-    watching = WriteWatchStart(const_cast<uint8_t*>(d.pixels), FrameBytes(d));
+    watching =
+        WriteWatchStart(const_cast<uint8_t*>(d.pixels), FrameBytes(d), !PcConfig().storesUnseen);
+}
+
+// The browser's way tried on a PC (PcConfig().storesUnseen): what the watch let through is
+// held against the whole frame, so that a drawing routine that stores without declaring it
+// fails the run instead of leaving a stale picture on the browser's screen.
+void CheckDeclared(const displaystate_t& d) {
+    if (!PcConfig().storesUnseen) return;
+    const auto pitch = static_cast<size_t>(d.bytesPerScanLine);
+    for (int row = 0; row < d.height; ++row) {
+        const size_t at = pitch * static_cast<size_t>(row);
+        if (std::memcmp(shown.data() + at, d.pixels + at, pitch) == 0) continue;
+        SurroundingsFailed("KW3_SIM_STAGE",
+                           "row %d of the screen was stored into without a declared write", row);
+        std::memcpy(shown.data(), d.pixels, FrameBytes(d));
+        return;
+    }
 }
 
 }  // namespace
@@ -118,6 +137,7 @@ bool FrameChanged(const displaystate_t& d, int* firstRow, int* rowCount) {
                         d.pixels + pitch * static_cast<size_t>(row), pitch);
         });
         known = known_t::same;
+        CheckDeclared(d);
         if (!differs) {
             WriteWatchRestart();
             return false;

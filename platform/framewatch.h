@@ -11,8 +11,8 @@ namespace machine {
 // reported since the mode was set); that frame is then remembered, and the rows that
 // differ are *firstRow to *firstRow + *rowCount - 1 (the whole screen for a new mode).
 // Once a few looks in a row found nothing new, the frame buffer's pages are watched for
-// writes (platform/writewatch.h) and only the rows of written pages are compared; the
-// first change ends the watch.
+// writes (platform/writewatch.h; in the browser, the writes the program declares) and only
+// the rows of written pages are compared; the first change ends the watch.
 bool FrameChanged(const displaystate_t& display, int* firstRow = nullptr, int* rowCount = nullptr);
 
 // Whether FrameChanged would be true now; nothing is remembered.

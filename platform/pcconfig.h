@@ -40,6 +40,10 @@ struct pcconfig_t {
     std::vector<uint16_t> modeList;   // as 4F00h lists them, 0xFFFF appended by the BIOS
     std::vector<vbemodedef_t> modes;  // what 4F01h and 4F02h know
 
+    // Display card: whether its memory is watched as in the browser, where only the writes
+    // the program declares are seen (VideoMemoryWrite), not its stores themselves
+    bool storesUnseen = false;
+
     // Mouse driver
     bool mousePresent = true;
 };

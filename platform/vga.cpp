@@ -7,6 +7,7 @@
 #include "platform/rawcapture.h"
 #include "platform/service.h"
 #include "platform/vbe.h"
+#include "platform/writewatch.h"
 
 namespace machine {
 namespace {
@@ -71,6 +72,10 @@ uint8_t InPortB(uint16_t port) {
     if (t % kRefreshPeriod_ns < kRetrace_ns) status |= VGA_VRETRACE | VGA_DISPLAY_DISABLED;
     if (t % kLine_ns >= kLine_ns - kHorizontalBlank_ns) status |= VGA_DISPLAY_DISABLED;
     return status;
+}
+
+void VideoMemoryWrite(const void* address, size_t bytes) {
+    WriteWatchOpen(address, bytes);
 }
 
 void ResetRefresh(int64_t s) {

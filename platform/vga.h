@@ -3,6 +3,7 @@
 // host (and hands it to the capture, platform/capture.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace machine {
@@ -18,6 +19,12 @@ inline constexpr uint8_t VGA_VRETRACE = 0x08;
 
 // Reads an I/O port (a service point). Ports nothing answers read as FFh.
 uint8_t InPortB(uint16_t port);
+
+// The program's drawing is about to store into bytes bytes of the card's memory from
+// address on. A PC that sees such stores by itself (through page protection) takes it as a
+// hint; one that cannot (the browser's memory has no pages to protect) looks at a still
+// screen again only where it was told, and so never while nothing was drawn.
+void VideoMemoryWrite(const void* address, size_t bytes);
 
 // The refresh clock starts with the program; frame n begins n refresh periods after it.
 void ResetRefresh(int64_t start_ns);

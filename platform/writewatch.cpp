@@ -1,40 +1,6 @@
 #include "platform/writewatch.h"
 
-#if defined(__EMSCRIPTEN__)
-
-namespace machine {
-
-// WebAssembly's memory has no pages to protect.
-bool WriteWatchAvailable() {
-    return false;
-}
-size_t WriteWatchPageSize() {
-    return 4096;
-}
-bool WriteWatchStart(uint8_t*, size_t) {
-    return false;
-}
-void WriteWatchStop() {}
-bool WriteWatchActive() {
-    return false;
-}
-void WriteWatchRestart() {}
-void WriteWatchOpen(const void*, size_t) {}
-const volatile uint8_t* writewatch::WrittenPages(size_t* pages) {
-    *pages = 0;
-    return nullptr;
-}
-
-}  // namespace machine
-
-#else
-
-#include <signal.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
 
 namespace machine {
 namespace {
@@ -48,6 +14,44 @@ std::atomic<uintptr_t> regionBase{0};
 std::atomic<size_t> regionPages{0};
 static_assert(std::atomic<uintptr_t>::is_always_lock_free &&
               std::atomic<size_t>::is_always_lock_free);
+
+bool protectedPages = false;  // the watched region's pages are read-only between looks
+
+}  // namespace
+}  // namespace machine
+
+#if defined(__EMSCRIPTEN__)
+
+namespace machine {
+namespace {
+
+// WebAssembly's memory has no pages to protect: only declared writes are seen.
+size_t PageSize() {
+    return 4096;
+}
+bool CanProtect() {
+    return false;
+}
+bool Install() {
+    return false;
+}
+bool Protect(size_t, size_t, bool) {
+    return false;
+}
+
+}  // namespace
+}  // namespace machine
+
+#else
+
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace machine {
+namespace {
 
 size_t pageSize = 0;
 bool installed = false;
@@ -110,42 +114,57 @@ bool Install() {
     return true;
 }
 
-void Protect(int protection) {
+bool CanProtect() {
+    return true;
+}
+
+// Pages [first, end) of the region: read-only, or writable again.
+bool Protect(size_t first, size_t end, bool readOnly) {
     const uintptr_t base = regionBase.load(std::memory_order_relaxed);
-    const size_t pages = regionPages.load(std::memory_order_relaxed);
-    if (base && pages) mprotect(reinterpret_cast<void*>(base), pages * PageSize(), protection);
+    return base && end > first &&
+           mprotect(reinterpret_cast<void*>(base + first * PageSize()), (end - first) * PageSize(),
+                    readOnly ? PROT_READ : PROT_READ | PROT_WRITE) == 0;
 }
 
 }  // namespace
+}  // namespace machine
 
-bool WriteWatchAvailable() {
-    return true;
+#endif
+
+namespace machine {
+
+bool WriteWatchCanProtect() {
+    return CanProtect();
 }
 
 size_t WriteWatchPageSize() {
     return PageSize();
 }
 
-bool WriteWatchStart(uint8_t* base, size_t bytes) {
+bool WriteWatchStart(uint8_t* base, size_t bytes, bool seeStores) {
     WriteWatchStop();
     const size_t page = PageSize();
     const auto at = reinterpret_cast<uintptr_t>(base);
     const size_t pages = (bytes + page - 1) / page;
-    if (!base || !bytes || at % page != 0 || pages > kMaxPages || !Install()) return false;
+    if (!base || !bytes || at % page != 0 || pages > kMaxPages) return false;
+    const bool protect = seeStores && CanProtect();
+    if (protect && !Install()) return false;
     for (size_t i = 0; i < pages; ++i) written[i] = 0;
     regionPages.store(pages, std::memory_order_relaxed);
     regionBase.store(at, std::memory_order_relaxed);
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    if (mprotect(base, pages * page, PROT_READ) != 0) {
+    if (protect && !Protect(0, pages, true)) {
         regionBase.store(0, std::memory_order_relaxed);
         regionPages.store(0, std::memory_order_relaxed);
         return false;
     }
+    protectedPages = protect;
     return true;
 }
 
 void WriteWatchStop() {
-    Protect(PROT_READ | PROT_WRITE);
+    if (protectedPages) Protect(0, regionPages.load(std::memory_order_relaxed), false);
+    protectedPages = false;
     std::atomic_signal_fence(std::memory_order_seq_cst);
     regionBase.store(0, std::memory_order_relaxed);
     regionPages.store(0, std::memory_order_relaxed);
@@ -159,7 +178,7 @@ void WriteWatchRestart() {
     const size_t pages = regionPages.load(std::memory_order_relaxed);
     for (size_t i = 0; i < pages; ++i) written[i] = 0;
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    Protect(PROT_READ);
+    if (protectedPages) Protect(0, pages, true);
 }
 
 void WriteWatchOpen(const void* address, size_t bytes) {
@@ -174,8 +193,7 @@ void WriteWatchOpen(const void* address, size_t bytes) {
     const size_t first = (from < base ? 0 : (from - base) / page);
     const size_t last = ((end > limit ? limit : end) - base - 1) / page;
     for (size_t i = first; i <= last; ++i) written[i] = 1;
-    mprotect(reinterpret_cast<void*>(base + first * page), (last - first + 1) * page,
-             PROT_READ | PROT_WRITE);
+    if (protectedPages) Protect(first, last + 1, false);
 }
 
 const volatile uint8_t* writewatch::WrittenPages(size_t* pages) {
@@ -184,5 +202,3 @@ const volatile uint8_t* writewatch::WrittenPages(size_t* pages) {
 }
 
 }  // namespace machine
-
-#endif

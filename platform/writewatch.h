@@ -6,7 +6,9 @@
 // system call that would write into a read-only page fails instead of faulting, so
 // whatever reads into the region first opens its range (WriteWatchOpen).
 //
-// Where pages cannot be protected (WebAssembly), nothing is ever watched.
+// Where pages cannot be protected (WebAssembly), stores go unseen and only what is declared
+// through WriteWatchOpen counts: whatever writes the region says so first (the system
+// calls, and the program's drawing through VideoMemoryWrite, platform/vga.h).
 #pragma once
 
 #include <cstddef>
@@ -14,16 +16,19 @@
 
 namespace machine {
 
-// Whether writes can be watched on this machine.
-bool WriteWatchAvailable();
+// Whether pages can be protected here, so that stores into a watched region are seen by
+// themselves; otherwise only declared writes are (WriteWatchOpen).
+bool WriteWatchCanProtect();
 
 // The size of the pages that are watched.
 size_t WriteWatchPageSize();
 
 // Watches bytes bytes from base (page-aligned) from now on, forgetting earlier writes;
-// false when pages cannot be protected. The fault handler is installed the first time;
-// faults outside the region go to the handler that was there before.
-bool WriteWatchStart(uint8_t* base, size_t bytes);
+// false when the region cannot be watched. Stores are seen where pages can be protected,
+// unless seeStores is false (the browser's way, tried on a PC that could do better): then
+// only declared writes are. The fault handler is installed the first time pages are
+// protected; faults outside the region go to the handler that was there before.
+bool WriteWatchStart(uint8_t* base, size_t bytes, bool seeStores = true);
 
 // Stops watching: every page of the region can be written as before.
 void WriteWatchStop();
@@ -40,8 +45,9 @@ bool WriteWatchRuns(run_t written);
 // Watches the written pages again, now that their contents have been looked at.
 void WriteWatchRestart();
 
-// Something other than a store of the program (a system call) is about to write bytes
-// bytes at address: the watched pages among them are noted as written and opened.
+// Something the watch may not see (a system call; where stores go unseen, any store) is
+// about to write bytes bytes at address: the watched pages among them are noted as written
+// and opened.
 void WriteWatchOpen(const void* address, size_t bytes);
 
 namespace writewatch {

@@ -122,6 +122,8 @@ void DissolveStep(const uint8_t* map, int32_t level, surface_c& screen, const im
     if (picture && picture->width * picture->height < count) {
         count = picture->width * picture->height;
     }
+    // The card is told what the step may store into, for a PC that cannot see stores.
+    machine::VideoMemoryWrite(screen.pixels, static_cast<size_t>(count) * screen.bytesPerPixel);
     if (screen.bytesPerPixel == 4) {
         uint8_t* out = screen.pixels;
         const uint8_t* in = picture ? picture->pixels : nullptr;

@@ -88,6 +88,8 @@ bool ApplyItem(const std::string& item, bool* customModes) {
             pc.mapRefused = true;
         } else if (key == "nounmap") {
             pc.unmapRefused = true;
+        } else if (key == "nowatch") {
+            pc.storesUnseen = true;
         } else if (key == "vbe12") {
             pc.vbeVersion = 0x0102;
             for (auto& m : pc.modes) {

@@ -9,6 +9,8 @@
 //   nolock           DPMI 0600h (lock region) refused
 //   nomap            DPMI 0800h (map physical memory) refused
 //   nounmap          DPMI 0801h (unmap) refused
+//   nowatch          the card's memory is watched as in the browser: the program's stores
+//                    are not seen, only the writes it declares (VideoMemoryWrite)
 //   dosmem=N         only N paragraphs of conventional memory free for DPMI 0100h
 //   intfail=HEX      DPMI 0300h cannot issue an interrupt called with this AX (e.g. 4F01)
 //   intnomem=HEX     the host runs out of memory (std::bad_alloc) serving 0300h with this AX

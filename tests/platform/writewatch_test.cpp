@@ -39,7 +39,7 @@ runs_t Runs() {
 class WriteWatchTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!machine::WriteWatchAvailable()) GTEST_SKIP() << "no page protection here";
+        if (!machine::WriteWatchCanProtect()) GTEST_SKIP() << "no page protection here";
         page = machine::WriteWatchPageSize();
         void* p =
             mmap(nullptr, 4 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -95,6 +95,22 @@ TEST_F(WriteWatchTest, ARestartWatchesTheWrittenPagesAgainAndAStopEndsIt) {
     EXPECT_TRUE(Runs().empty());
 }
 
+// The browser's way: the pages stay writable, stores go unnoticed, and only the writes
+// declared beforehand count, cut to the region.
+TEST_F(WriteWatchTest, WithoutProtectionOnlyDeclaredWritesCount) {
+    ASSERT_TRUE(machine::WriteWatchStart(const_cast<uint8_t*>(region), 4 * page, false));
+    region[0] = 1;
+    region[3 * page] = 2;
+    EXPECT_TRUE(Runs().empty());
+    machine::WriteWatchOpen(const_cast<uint8_t*>(region) + page - 1, 2);  // across two pages
+    machine::WriteWatchOpen(const_cast<uint8_t*>(region) + 3 * page + 5, 16 * page);
+    EXPECT_EQ(Runs(), (runs_t{{0, 2 * page}, {3 * page, 4 * page}}));
+    machine::WriteWatchRestart();
+    EXPECT_TRUE(Runs().empty());
+    region[2 * page] = 3;
+    EXPECT_TRUE(Runs().empty());
+}
+
 // The kernel does not fault on a read-only page: it fails the read. Opened first, the
 // read lands, and its pages count as written.
 TEST_F(WriteWatchTest, AFileReadIntoWatchedPagesLands) {
@@ -123,7 +139,7 @@ class FrameWatchTest : public PcTest {
   protected:
     void SetUp() override {
         PcTest::SetUp();
-        if (!machine::WriteWatchAvailable()) GTEST_SKIP() << "no page protection here";
+        if (!machine::WriteWatchCanProtect()) GTEST_SKIP() << "no page protection here";
     }
     static uint8_t* Pixels() { return machine::VideoMemory(); }
 };

@@ -268,4 +268,29 @@ TEST(WholeRun, IntroShowGagPageCreditsAndTheWhiteScreen) {
     }
 }
 
+// The browser cannot see the program's stores into the card's memory: only what its drawing
+// routines declare is looked at on a still screen. The simulated PC tries that way and holds
+// it against the whole frame at every refresh, over every kind of drawing: the intro's
+// dissolves, the slides and their cross-fades, the cursor moved over a still slide, the gag
+// page, the credits and the fade to white.
+TEST(WholeRun, EveryDrawingOfTheProgramIsDeclaredToTheCard) {
+    const std::string pak = std::string(KW3_BINARY_DIR) + "/kw3.pak";
+    if (!fs::exists(pak)) GTEST_SKIP() << "the default content is not built";
+    const testdir_t folder;
+    const std::string dir = folder.path();
+    fs::create_symlink(pak, dir + "/kw3.pak");
+    fs::create_symlink(std::string(KW3_BINARY_DIR) + "/kw3.paq", dir + "/kw3.paq");
+    std::ofstream script(dir + "/script.txt");
+    for (int t = 18; t < 18 + 66; ++t) script << t << ".00 key right\n";  // past the last slide
+    script << "40.50 move 320 240\n40.70 move 100 400\n40.90 move 600 20\n"
+              "41.50 move 474 20\n41.60 down left\n41.70 up left\n"  // the gag page
+              "90.00 key 27\n110.00 key 32\n";
+    script.close();
+    const runresult_t result = RunProgram(KW3SIM_PATH, "-nosound", dir,
+                                          "KW3_PLAYBACK=script.txt KW3_SIM_LIMIT=200 "
+                                          "KW3_SIM_STAGE=nowatch");
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(result.out.find("without a declared write"), std::string::npos) << result.out;
+}
+
 }  // namespace
