@@ -12,11 +12,20 @@ namespace {
 
 constexpr int64_t kHundredth_ns = 10'000'000;
 
+// The hundredth the program last read, -1 for none since the reset. A read that finds a
+// new hundredth found something, as a key status that finds a key: the loop is about to act
+// on it (a fade's step reads the clock twice more before it sets the volume), and rests
+// only once it polls on with nothing new. And a rest that begins after the next hundredth
+// began, unread, ends at that one, not the one after.
+int64_t coarseSeen = -1;
+
 // What a rest must not pass while the program reads the clocks (platform/idle.h).
 int64_t ClockDeadline(int64_t now_ns) {
     int64_t until = std::numeric_limits<int64_t>::max();
     if (Polled(polled_t::coarseClock, now_ns) && !Calm(now_ns)) {
-        until = (now_ns / kHundredth_ns + 1) * kHundredth_ns + kIdleLate_ns;
+        int64_t next = (now_ns / kHundredth_ns + 1) * kHundredth_ns;
+        if (coarseSeen >= 0) next = std::min(next, (coarseSeen + 1) * kHundredth_ns);
+        until = next + kIdleLate_ns;
     }
     if (Polled(polled_t::fineCounter, now_ns)) until = std::min(until, now_ns + kIdleFineWait_ns);
     return until;
@@ -32,6 +41,7 @@ void NoteRead(polled_t source) {
 }  // namespace
 
 void HookClocks() {
+    coarseSeen = -1;
     if (hooked) return;
     hooked = true;
     AddIdleDeadline(ClockDeadline);
@@ -40,7 +50,10 @@ void HookClocks() {
 uint32_t CoarseClock() {
     NoteRead(polled_t::coarseClock);
     ServicePoint();
-    return static_cast<uint32_t>(host::Now_ns() / 10'000'000);
+    const int64_t now = host::Now_ns(), hundredth = now / kHundredth_ns;
+    if (hundredth != coarseSeen) IdlePoll(now, true);
+    coarseSeen = hundredth;
+    return static_cast<uint32_t>(hundredth);
 }
 
 uint64_t FineCounter() {

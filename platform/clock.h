@@ -14,7 +14,8 @@ uint32_t CoarseClock();
 inline constexpr uint32_t kPitHz = 1193182;
 uint64_t FineCounter();
 
-// Lets the idle host's rests follow the clocks the program reads (once, at boot).
+// Lets the idle host's rests follow the clocks the program reads, and forgets what it read
+// before (at every reset of the PC; hooked once).
 void HookClocks();
 
 }  // namespace machine

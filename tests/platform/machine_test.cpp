@@ -15,6 +15,7 @@
 #include "platform/keyboard.h"
 #include "platform/keymap.h"
 #include "platform/machine.h"
+#include "platform/service.h"
 #include "platform/sim/host_sim.h"
 #include "platform/vbe.h"
 #include "platform/vga.h"
@@ -446,6 +447,45 @@ TEST_F(MachineTest, IdlePollsLetTheHostRestUntilWhatIsPolledChanges) {
         if (c.busy) machine::NoteActivity(start);
         EXPECT_EQ(polls(start, 1000, machine::kIdlePolls), c.wait);
     }
+}
+
+// The program read the clock, then the next hundredth began while it polled something
+// else: the rest waits for that hundredth, which the program has yet to see, not the one
+// after it, and a poll already past it does not rest at all.
+TEST_F(MachineTest, ARestEndsAtTheHundredthTheProgramHasNotReadYet) {
+    const int64_t next = (int64_t{machine::CoarseClock()} + 1) * 10'000'000;
+    const int64_t lastPoll = 1000 * (machine::kIdlePolls - 1);
+    for (const int64_t after : {int64_t{200'000}, machine::kIdleLate_ns + 100'000}) {
+        SCOPED_TRACE(after);
+        machine::ResetIdle();
+        const int64_t start = next + after - lastPoll;
+        machine::NotePoll(machine::polled_t::coarseClock, start);
+        machine::NoteActivity(start);
+        int64_t wait = -1;
+        for (int i = 0; i < machine::kIdlePolls; ++i)
+            wait = machine::IdlePoll(start + 1000 * i, false);
+        EXPECT_EQ(wait, after < machine::kIdleLate_ns ? machine::kIdleLate_ns - after : 0);
+    }
+}
+
+// A read of the coarse clock that finds a new hundredth found something, as a key status
+// that finds a key: the loop acts on it before it may rest (a fade's step reads the clock
+// twice more before it sets the volume; a rest between would put the step off a hundredth).
+TEST_F(MachineTest, AReadThatFindsANewHundredthIsNoEmptyPoll) {
+    constexpr int64_t hundredth = 10'000'000;
+    machine::sim::SetStep_ns(1000);
+    while (machine::sim::Now_ns() % hundredth < hundredth - 1000) machine::ServicePoint();
+    const auto before = static_cast<uint32_t>(machine::sim::Now_ns() / hundredth);
+    machine::ResetIdle();
+    machine::NoteActivity(machine::sim::Now_ns());
+    EXPECT_EQ(machine::IdlePoll(machine::sim::Now_ns(), false), 0);
+    ASSERT_EQ(machine::CoarseClock(), before + 1);  // its service point is the second poll
+    const int64_t now = machine::sim::Now_ns();
+    for (int i = 1; i < machine::kIdlePolls; ++i) {
+        EXPECT_EQ(machine::IdlePoll(now + 1000 * i, false), 0) << i;
+    }
+    EXPECT_GT(machine::IdlePoll(now + 1000 * machine::kIdlePolls, false), 0)
+        << "polling on with nothing new, it may rest";
 }
 
 // How long the PC has been calm counts from the last thing seen, heard or typed.
