@@ -6,4 +6,4 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ -d build-web/site ] || { echo "measure-web: run make web first" >&2; exit 2; }
-exec node tests/web/measure.mjs build-web/site "${1:-10}"
+exec node tests/web/measure.mjs build-web/site "${1:-20}"

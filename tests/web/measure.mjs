@@ -22,7 +22,9 @@ if (!siteDir || siteDir === '--help') {
   console.error('usage: node measure.mjs SITE_DIR [IDLE_SECONDS]');
   process.exit(siteDir ? 0 : 2);
 }
-const idleSeconds = Number(idleArg || 10);
+// A window of 20 s holds a few thousand clock ticks of the whole tree: shorter ones scatter
+// by a fifth from run to run.
+const idleSeconds = Number(idleArg || 20);
 // The idle show is measured from this long after the visitor's last press.
 const settleSeconds = Math.max(idleSeconds + 1.5, Number(process.env.KW3_SETTLE || 20));
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
