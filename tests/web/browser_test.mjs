@@ -231,6 +231,12 @@ async function wholeRun(page) {
   if (!await quietUntil(page, 'window.kw3 && kw3.firstFrameAt !== null', 30000, 'a first frame')) {
     return;
   }
+  // Every volume the program sets, as it sets it, from the intro on.
+  await page.evaluate(() => {
+    const host = Module.kw3host, gain = host.audioGain;
+    __rec.gains = [];
+    host.audioGain = (v, jump) => { __rec.gains.push({ t: performance.now(), v }); return gain(v, jump); };
+  });
   const canvas = await page.$('#screen');
   const box = await canvas.boundingBox();
   const scale = box.width / 640;
@@ -286,6 +292,19 @@ async function wholeRun(page) {
       await page.setViewport({ width: 1300, height: 1010 });
     }
   }
+
+  // The show's song fades in a level each time the program's clock reaches its next
+  // hundredth, as on a PC that never rests: 63 steps in 0.63 s.
+  const fadeIn = await page.evaluate(`(() => {
+    const g = __rec.gains.filter((x) => x.t > kw3.videoOpenedAt + ${(SHOW_S - 1) * 1000});
+    let n = 1;
+    while (n < g.length && g[n].t - g[n - 1].t < 50 && g[n].v > g[n - 1].v) ++n;
+    return { steps: n, seconds: n > 1 ? (g[n - 1].t - g[0].t) / 1000 : 0 };
+  })()`);
+  const apart = fadeIn.steps > 1 ? fadeIn.seconds / (fadeIn.steps - 1) * 1000 : 0;
+  check(fadeIn.steps >= 60 && apart > 9 && apart < 11.5,
+        "the show's song fades in a level a hundredth of a second",
+        `${fadeIn.steps} steps in ${fadeIn.seconds.toFixed(2)} s, ${apart.toFixed(1)} ms apart`);
 
   await page.evaluate('__rec.phase = "fade"');
   await page.keyboard.press('ArrowRight');
