@@ -189,6 +189,31 @@ TEST_F(FrameWatchTest, AStillScreenIsComparedOnlyWhereTheProgramWrote) {
     EXPECT_LE(machine::FrameRowsCompared(), before + 2 * static_cast<int64_t>(rowsPerPage));
 }
 
+// The browser's way (no page protection): a still screen is not compared at all, stores of
+// the program go unseen, and a Flip is compared and shown only in the rows it declared.
+TEST_F(FrameWatchTest, WithoutProtectionOnlyTheDeclaredRowsAreCompared) {
+    StageItems("nowatch");
+    OpenDisplay(32);
+    machine::sim::RunFor_ns(100'000'000);
+    ASSERT_TRUE(machine::FrameWatched());
+    const int presents = machine::sim::VideoPresents();
+    const int64_t compared = machine::FrameRowsCompared();
+    machine::sim::RunFor_ns(500'000'000);
+    EXPECT_EQ(machine::FrameRowsCompared(), compared) << "nothing drawn, nothing compared";
+
+    vesa->backBuffer->dirty.x1 = -1;  // nothing drawn before
+    std::memset(vesa->backBuffer->pixels + 640 * 4 * 300, 0x7F, 640 * 4 * 2);
+    vesa->backBuffer->AddDirty(rect_c(0, 300, 640, 302, 640, 2));
+    vesa->Flip();
+    int first = -1, rows = -1;
+    EXPECT_TRUE(machine::FrameChanged(machine::CurrentDisplay(), &first, &rows));
+    EXPECT_EQ(first, 300);
+    EXPECT_EQ(rows, 2);
+    const int64_t pageRows = static_cast<int64_t>(machine::WriteWatchPageSize() / (640 * 4)) + 2;
+    EXPECT_LE(machine::FrameRowsCompared(), compared + 2 * pageRows);
+    EXPECT_EQ(machine::sim::VideoPresents(), presents);
+}
+
 // A new mode is shown whole while the old one was watched, and its own frame is watched
 // in turn.
 TEST_F(FrameWatchTest, AModeChangeEndsTheWatchAndTheNewModeIsWatched) {
