@@ -142,33 +142,44 @@ class FrameWatchTest : public PcTest {
         if (!machine::WriteWatchCanProtect()) GTEST_SKIP() << "no page protection here";
     }
     static uint8_t* Pixels() { return machine::VideoMemory(); }
+
+    // A 32-bit screen that stood still until it was watched, and half a second more:
+    // nothing written, nothing compared, nothing shown.
+    void OpenStillScreen() {
+        OpenDisplay(32);
+        machine::sim::RunFor_ns(100'000'000);
+        ASSERT_TRUE(machine::FrameWatched());
+        presents = machine::sim::VideoPresents();
+        compared = machine::FrameRowsCompared();
+        machine::sim::RunFor_ns(500'000'000);
+        EXPECT_EQ(machine::FrameRowsCompared(), compared) << "nothing written, nothing compared";
+        EXPECT_EQ(machine::sim::VideoPresents(), presents);
+    }
+    static constexpr size_t kPitch = 640 * 4;
+    // The most rows a written page can touch.
+    static int64_t RowsPerPage() {
+        return static_cast<int64_t>(machine::WriteWatchPageSize() / kPitch) + 2;
+    }
+    int presents = 0;
+    int64_t compared = 0;
 };
 
 // Once the screen stood still for a few refreshes nothing is compared until the program
 // writes; then only the rows of the written pages are, and a change is shown.
 TEST_F(FrameWatchTest, AStillScreenIsComparedOnlyWhereTheProgramWrote) {
-    OpenDisplay(32);
-    machine::sim::RunFor_ns(100'000'000);
-    ASSERT_TRUE(machine::FrameWatched());
-    const int presents = machine::sim::VideoPresents();
-    const int64_t compared = machine::FrameRowsCompared();
-    machine::sim::RunFor_ns(500'000'000);
-    EXPECT_EQ(machine::FrameRowsCompared(), compared) << "nothing written, nothing compared";
-    EXPECT_EQ(machine::sim::VideoPresents(), presents);
+    ASSERT_NO_FATAL_FAILURE(OpenStillScreen());
 
     // A store of the same value: the page is looked at, nothing is shown, the watch stays.
-    const size_t pitch = 640 * 4;
-    const size_t rowsPerPage = machine::WriteWatchPageSize() / pitch + 2;
-    Pixels()[pitch * 200] = Pixels()[pitch * 200];
+    Pixels()[kPitch * 200] = Pixels()[kPitch * 200];
     machine::sim::RunFor_ns(20'000'000);
     EXPECT_EQ(machine::sim::VideoPresents(), presents);
     EXPECT_TRUE(machine::FrameWatched());
     EXPECT_GT(machine::FrameRowsCompared(), compared);
-    EXPECT_LE(machine::FrameRowsCompared(), compared + static_cast<int64_t>(rowsPerPage));
+    EXPECT_LE(machine::FrameRowsCompared(), compared + RowsPerPage());
 
     // The last pixel of the screen, in the frame's last page.
     const machine::displaystate_t& d = machine::CurrentDisplay();
-    Pixels()[pitch * 479 + 4 * 639] = 0x80;
+    Pixels()[kPitch * 479 + 4 * 639] = 0x80;
     EXPECT_TRUE(machine::FramePending(d));
     int first = -1, rows = -1;
     EXPECT_TRUE(machine::FrameChanged(d, &first, &rows));
@@ -181,36 +192,29 @@ TEST_F(FrameWatchTest, AStillScreenIsComparedOnlyWhereTheProgramWrote) {
     machine::sim::RunFor_ns(100'000'000);
     ASSERT_TRUE(machine::FrameWatched());
     const int64_t before = machine::FrameRowsCompared();
-    Pixels()[pitch * 10] = 0x11;
-    Pixels()[pitch * 400 + 8] = 0x22;
+    Pixels()[kPitch * 10] = 0x11;
+    Pixels()[kPitch * 400 + 8] = 0x22;
     EXPECT_TRUE(machine::FrameChanged(d, &first, &rows));
     EXPECT_EQ(first, 10);
     EXPECT_EQ(rows, 391);
-    EXPECT_LE(machine::FrameRowsCompared(), before + 2 * static_cast<int64_t>(rowsPerPage));
+    EXPECT_LE(machine::FrameRowsCompared(), before + 2 * RowsPerPage());
 }
 
 // The browser's way (no page protection): a still screen is not compared at all, stores of
 // the program go unseen, and a Flip is compared and shown only in the rows it declared.
 TEST_F(FrameWatchTest, WithoutProtectionOnlyTheDeclaredRowsAreCompared) {
     StageItems("nowatch");
-    OpenDisplay(32);
-    machine::sim::RunFor_ns(100'000'000);
-    ASSERT_TRUE(machine::FrameWatched());
-    const int presents = machine::sim::VideoPresents();
-    const int64_t compared = machine::FrameRowsCompared();
-    machine::sim::RunFor_ns(500'000'000);
-    EXPECT_EQ(machine::FrameRowsCompared(), compared) << "nothing drawn, nothing compared";
+    ASSERT_NO_FATAL_FAILURE(OpenStillScreen());
 
     vesa->backBuffer->dirty.x1 = -1;  // nothing drawn before
-    std::memset(vesa->backBuffer->pixels + 640 * 4 * 300, 0x7F, 640 * 4 * 2);
+    std::memset(vesa->backBuffer->pixels + kPitch * 300, 0x7F, kPitch * 2);
     vesa->backBuffer->AddDirty(rect_c(0, 300, 640, 302, 640, 2));
     vesa->Flip();
     int first = -1, rows = -1;
     EXPECT_TRUE(machine::FrameChanged(machine::CurrentDisplay(), &first, &rows));
     EXPECT_EQ(first, 300);
     EXPECT_EQ(rows, 2);
-    const int64_t pageRows = static_cast<int64_t>(machine::WriteWatchPageSize() / (640 * 4)) + 2;
-    EXPECT_LE(machine::FrameRowsCompared(), compared + 2 * pageRows);
+    EXPECT_LE(machine::FrameRowsCompared(), compared + 2 * RowsPerPage());
     EXPECT_EQ(machine::sim::VideoPresents(), presents);
 }
 
