@@ -294,17 +294,21 @@ async function wholeRun(page) {
   }
 
   // The show's song fades in a level each time the program's clock reaches its next
-  // hundredth, as on a PC that never rests: 63 steps in 0.63 s.
+  // hundredth, as on a PC that never rests: 63 steps in 0.63 s. A step now and then comes a
+  // hundredth late while the page is busy; a rest inside the step made every third one late.
   const fadeIn = await page.evaluate(`(() => {
     const g = __rec.gains.filter((x) => x.t > kw3.videoOpenedAt + ${(SHOW_S - 1) * 1000});
-    let n = 1;
-    while (n < g.length && g[n].t - g[n - 1].t < 50 && g[n].v > g[n - 1].v) ++n;
-    return { steps: n, seconds: n > 1 ? (g[n - 1].t - g[0].t) / 1000 : 0 };
+    let n = 1, late = 0;
+    for (; n < g.length && g[n].t - g[n - 1].t < 50 && g[n].v > g[n - 1].v; ++n) {
+      if (g[n].t - g[n - 1].t > 15) ++late;
+    }
+    return { steps: n, late, seconds: n > 1 ? (g[n - 1].t - g[0].t) / 1000 : 0 };
   })()`);
   const apart = fadeIn.steps > 1 ? fadeIn.seconds / (fadeIn.steps - 1) * 1000 : 0;
-  check(fadeIn.steps >= 60 && apart > 9 && apart < 11.5,
+  check(fadeIn.steps >= 60 && apart > 9 && apart < 12 && fadeIn.late <= fadeIn.steps / 6,
         "the show's song fades in a level a hundredth of a second",
-        `${fadeIn.steps} steps in ${fadeIn.seconds.toFixed(2)} s, ${apart.toFixed(1)} ms apart`);
+        `${fadeIn.steps} steps in ${fadeIn.seconds.toFixed(2)} s, ${apart.toFixed(1)} ms apart, ` +
+        `${fadeIn.late} a hundredth late`);
 
   await page.evaluate('__rec.phase = "fade"');
   await page.keyboard.press('ArrowRight');
