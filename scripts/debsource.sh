@@ -1,5 +1,6 @@
-# Shared by the set-up scripts that build libraries from Debian's source packages
-# (setup-web.sh for the browser, setup-fuzz.sh for the fuzzers). Sourced, not run.
+# Shared by the set-up scripts: setup.sh installs packages with it, and those that build
+# libraries from Debian's source packages (setup-web.sh for the browser, setup-fuzz.sh for
+# the fuzzers) fetch their sources. Sourced, not run.
 #
 #   debsource_install PKG...      apt-installs the packages that are missing
 #   debsource_version SRCPKG      the candidate version of a source package (adds the

@@ -44,17 +44,7 @@ for task in "${@:-test}"; do
     esac
 done
 
-missing=()
-for p in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-        missing+=("$p")
-    fi
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-echo "setup: installing ${missing[*]}"
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+say() { echo "setup: $*"; }
+# shellcheck source=scripts/debsource.sh
+. "$(dirname "$0")/debsource.sh"
+debsource_install "${packages[@]}"
